@@ -1,0 +1,30 @@
+#pragma once
+// Computer players: one greedy step towards a target cell, and the choice of a task by cost.
+#include <cstdint>
+
+extern uint8_t BPI;        // the bot being computed
+extern int8_t DX, DY;      // step of one direction, set by I2O
+extern uint8_t IB;         // direction chosen by the last GOTOMAP
+extern char CB[5];         // key each bot presses, 30 for none
+extern uint8_t T[5][5];    // [task][parameter] costs, 255 = impossible
+extern uint8_t T_NPAR[5];  // parameters per task
+
+uint8_t POTENTIAL(int16_t XS, int16_t YS, int16_t XE, int16_t YE);
+void I2O(uint8_t IND);
+void GOTOMAP(int16_t X, int16_t Y);
+
+void BOT_PRECALC();
+void CALC_P(uint8_t P_I);
+void CALC_TASKS_TIMES();
+void EXEC_BEST_TASK();
+void EXEC_TASK(uint8_t IT, uint8_t IP);
+void T_EAT(uint8_t IP);
+void T_ATTACK(uint8_t IP);
+void T_PURSUIT(uint8_t IP);
+void T_RETREAT(uint8_t IP);
+uint8_t T_PERP(uint8_t PI);
+double FITNESS(uint8_t IP);
+int16_t SIGN(int16_t A);
+int16_t MIN(int16_t A, int16_t B);
+
+void reset_bots();

@@ -1,0 +1,46 @@
+#pragma once
+// The drawing layer. coilgfx and coiltxt each link one variant that gives these operations
+// under these names: cells as squares of ES pixels in a graphics mode, or as block characters on
+// an 80 x 50 text screen. Text output and numeric input are built on them.
+#include <cstdint>
+#include <string>
+
+// Text cursor in pixels (coilgfx): 8 pixels per character, 10 per line. coiltxt keeps the
+// values but writes where its own text cursor stands.
+extern int16_t X, Y;
+// Cells are drawn marked as immune (outlined in coilgfx, shaded in coiltxt).
+extern bool III;
+
+// Enters the graphics mode chosen by RESCODE (coilgfx) or the 80 x 50 text screen (coiltxt).
+void GRAPH_INIT();
+// Leaves it; the window or the terminal is given back.
+void GRAPH_DONE();
+int16_t GETMAXX();  // largest pixel column (coilgfx) or screen column (coiltxt)
+int16_t GETMAXY();
+
+void INT();
+void INT1(int16_t A, int16_t B);
+void CLR(uint8_t T);
+void SQUARE(int16_t X, int16_t Y);
+// Frame around the arena whose cells are marked as wall: the dashed outline of an open border
+// (coilgfx) or the line-drawing frame (coiltxt).
+void FRAME(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2);
+
+// Colour of the cells SQUARE paints (coilgfx: solid fill; coiltxt: text colour).
+void FILLCOLOR(int16_t c);
+// Colour of lines, outlines and text (coilgfx: drawing colour; coiltxt: text colour).
+void DRAWCOLOR(int16_t c);
+// Erases the prompt row and the row below from the cursor (coilgfx); nothing in coiltxt.
+void ERASE_PROMPT();
+
+void WRT(const std::string& S);
+void WRTLN(const std::string& S);
+void WRTINT(int16_t I);
+void WRTLNINT(int16_t I);
+void READINT(int16_t& I);
+void READCH(char& C);
+
+// Score panel below the arena.
+void PDATA();
+// Crash screen of a damaged data file; returns when a key is waiting.
+void CRASH();

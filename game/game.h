@@ -1,0 +1,43 @@
+#pragma once
+// Program flow: start-up, main menu, settings pages, the game loop and its key input.
+#include <cstdint>
+#include <string>
+
+extern bool FIRSTRUN;     // calibrate FDEL during the next game
+extern std::string S;     // working directory
+extern char CH;           // last menu key
+extern int16_t CHECK;     // last number typed at a prompt
+extern bool CHK;          // it was in range
+
+extern bool PAUSE, BBLL;
+extern std::string DDD;   // key queue of the game, oldest first
+extern std::string QQQ;   // keys selected in this pass
+extern char CH1;
+extern uint8_t ORDER[5];
+extern int32_t CNT01;
+extern uint16_t TH, TM, TS, TS100, TSO;
+extern bool DFLAG;
+
+// Start-up up to the main menu; false when the program is to end (damaged files).
+bool STARTUP();
+void MAIN_MENU();
+void SHOWPAGE(int k);
+int16_t ASKINT(char d, int16_t lo, int16_t hi);
+void SPEED_CHANGE(int16_t v);
+
+void PAGE_BOTS();
+void PAGE_ARENA();
+void PAGE_KEYS();
+void PAGE_OPTIONS();
+void PAGE_RESOLUTION();
+
+void GAME();
+void GAME_SETUP();
+void TICK();
+void INPUT_STAGE();
+void CORRECT_DELAY();
+void END_SCREEN();
+
+void reset_game();
+// Returns every room's state to its program-start values.
+void reset_all();

@@ -1,0 +1,26 @@
+#pragma once
+// Clock, delay and the random number generator.
+#include <cstdint>
+
+namespace plat {
+
+// Local time of day.
+void gettime(uint16_t& h, uint16_t& m, uint16_t& s, uint16_t& hs);
+// Waits ms milliseconds; the back end is pumped meanwhile so the window stays responsive.
+void delay(uint16_t ms);
+// Monotonic milliseconds since program start.
+uint64_t ticks_ms();
+
+// A clock for tests: time stands still except in delay, which advances it at once.
+// Starts at 00:00:00.00.
+void use_fake_clock(bool on);
+bool fake_clock();
+void advance_fake_clock(uint32_t ms);
+
+// A uniform random integer in 0..n-1 (0 when n <= 0).
+int32_t random(int32_t n);
+// Seeds from the clock.
+void randomize();
+void randseed(uint32_t seed);
+
+}  // namespace plat

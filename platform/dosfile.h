@@ -1,0 +1,75 @@
+#pragma once
+// DOS-style files: text files read line by line and number by number, text files written with
+// CR LF line ends, and byte files read with positioning. Every failure stops the program with
+// the I/O error report (see error.h).
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// Longest line a text read keeps; the rest of a longer line is skipped.
+constexpr std::size_t MAX_LINE = 255;
+
+// A text file opened for reading. The whole file is taken in at open; a Ctrl-Z (26) ends it.
+// CR LF, a lone LF and a lone CR each end a line.
+class TextIn {
+public:
+    void open(const std::string& name);
+    void close();
+    // The rest of the current line (at most MAX_LINE characters kept), then past its line end.
+    // Past the end of the file: an empty line.
+    std::string readln();
+    // Skips blanks, tabs and line ends, then reads a decimal number with an optional sign;
+    // what stands there up to the next blank or line end must be a number (else error 106).
+    // At the end of the file: 0.
+    int32_t read_int();
+    // Skips the rest of the current line and its line end.
+    void skip_line();
+    bool eof() const { return pos_ >= data_.size(); }
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    std::string data_;
+    std::size_t pos_ = 0;
+};
+
+// A text file created for writing. The text is collected and goes to disk at close, through a
+// file beside the target that is renamed over it, so the target is always either the old or the
+// new file, never a part of one.
+class TextOut {
+public:
+    void create(const std::string& name);
+    void write(const std::string& s) { buf_ += s; }
+    void writeln(const std::string& s) { buf_ += s; buf_ += "\r\n"; }
+    void close();
+
+private:
+    std::string name_;
+    std::string buf_;
+};
+
+// A file of bytes opened for reading, with positioning.
+class ByteIn {
+public:
+    void open(const std::string& name);
+    void close();
+    void seek(int32_t pos);
+    // Reads the byte at the current position (error 100 past the end).
+    uint8_t read();
+    bool eof() const { return pos_ >= data_.size(); }
+
+private:
+    std::string name_;
+    std::string data_;
+    std::size_t pos_ = 0;
+};
+
+// Reads the current directory and changes into it (error report on failure).
+std::string enter_current_dir();
+
+// Test hook: the number of bytes of the next TextOut::close that reach the disk before it
+// fails as a full disk would (-1: no failure). Used to prove that a cut write loses nothing.
+void fail_next_write_after(long bytes);
+
+}  // namespace plat

@@ -1,0 +1,30 @@
+#pragma once
+// The key queue in the DOS model: a printable key is its character; an extended key is the
+// byte 0 followed by its PC scan code (72 up, 75 left, 77 right, 80 down, ...).
+#include <cstdint>
+
+namespace plat {
+
+// PC scan codes of the extended keys the back ends deliver.
+enum Scan : uint8_t {
+    SC_F1 = 59, SC_F2, SC_F3, SC_F4, SC_F5, SC_F6, SC_F7, SC_F8, SC_F9, SC_F10,
+    SC_HOME = 71, SC_UP = 72, SC_PGUP = 73, SC_LEFT = 75, SC_RIGHT = 77,
+    SC_END = 79, SC_DOWN = 80, SC_PGDN = 81, SC_INS = 82, SC_DEL = 83,
+};
+
+// Back ends and tests put keys in.
+void push_key(uint8_t c);
+void push_extended(uint8_t scan);
+void clear_keys();
+// Number of bytes waiting, without asking the back end.
+int queued_keys();
+
+// A key is waiting (the back end is asked first, without waiting).
+bool keypressed();
+// Like keypressed, but when nothing is waiting the back end may wait up to ms milliseconds for
+// a key, so that a polling loop does not spin a processor core.
+bool keypressed_wait(int ms);
+// The next byte of the queue; waits for a key when the queue is empty.
+uint8_t readkey();
+
+}  // namespace plat
