@@ -129,6 +129,11 @@ TEST_F(CheckFiles, LinesAgainstCheckBytes) {
         {"lone line ends", "ab\nabc\raa\r\n", bytes({103, 9, 99}), false},
         {"only 255 characters count", std::string(255, 'a') + "zzz\r\n",
          bytes({sum(std::string(255, 'a'))}), false},
+        {"more lines than a 16-bit count", [] {
+             std::string t;
+             for (int i = 0; i < 40000; ++i) t += "a\r\n";
+             return t;
+         }(), std::string(40000, 'a'), false},
     };
     for (const auto& c : cases) {
         put("t.txt", c.text);
