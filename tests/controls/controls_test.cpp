@@ -12,6 +12,7 @@
 #include "platform/fake/fake.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -31,25 +32,6 @@ protected:
         plat::fake::uninstall();
     }
 };
-
-// The text written at pixel (x, y): n characters of the 8 x 8 font, '?' where a cell holds no
-// printable character.
-std::string text_at(int x, int y, int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) {
-        char found = '?';
-        for (int c = 32; c < 127 && found == '?'; ++c) {
-            const uint8_t* g = plat::gfx::glyph(static_cast<uint8_t>(c));
-            bool same = true;
-            for (int r = 0; r < 8 && same; ++r)
-                for (int b = 0; b < 8 && same; ++b)
-                    same = ((g[r] >> (7 - b)) & 1) == (plat::gfx::getpixel(x + 8 * i + b, y + r) != 0);
-            if (same) found = static_cast<char>(c);
-        }
-        s += found;
-    }
-    return s;
-}
 
 TEST(KeyPositions, MatchDirections) {
     const int16_t dirs[] = {0, 4, 3, 1, 2, 0};
@@ -128,18 +110,18 @@ TEST_F(Controls, ShortKeyStringKeepsTheKey) {
 TEST_F(Controls, ListingPutsEveryKeyInColumnEleven) {
     INT();
     SHOW_KEYS("wads");
-    EXPECT_EQ(text_at(8, 10, 12), "up        w ");
-    EXPECT_EQ(text_at(8, 20, 12), "left      a ");
-    EXPECT_EQ(text_at(8, 30, 12), "right     d ");
-    EXPECT_EQ(text_at(8, 40, 12), "down      s ");
+    EXPECT_EQ(gfx_text(8, 10, 12), "up        w ");
+    EXPECT_EQ(gfx_text(8, 20, 12), "left      a ");
+    EXPECT_EQ(gfx_text(8, 30, 12), "right     d ");
+    EXPECT_EQ(gfx_text(8, 40, 12), "down      s ");
     EXPECT_EQ(Y, 50);
 }
 
 TEST_F(Controls, ListingOfAShortKeyString) {
     INT();
     SHOW_KEYS("wa");
-    EXPECT_EQ(text_at(8, 20, 12), "left      a ");
-    EXPECT_EQ(text_at(8, 30, 12), "right       ");
+    EXPECT_EQ(gfx_text(8, 20, 12), "left      a ");
+    EXPECT_EQ(gfx_text(8, 30, 12), "right       ");
     EXPECT_EQ(Y, 50);
 }
 
@@ -151,8 +133,8 @@ TEST_F(Controls, EntryIgnoresKeysThatCannotSteer) {
     EXPECT_EQ(s, "wa'H");
     EXPECT_EQ(plat::queued_keys(), 0);
     // One prompt line per key; the third had no key to pass over.
-    EXPECT_EQ(text_at(8, 10, 4), "up: ");
-    EXPECT_EQ(text_at(8, 30, 9), "right: ' ");
+    EXPECT_EQ(gfx_text(8, 10, 4), "up: ");
+    EXPECT_EQ(gfx_text(8, 30, 9), "right: ' ");
     EXPECT_EQ(Y, 50);
 }
 

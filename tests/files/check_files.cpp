@@ -2,21 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "checkfiles.h"
 #include "files/check.h"
 #include "files/strings.h"
 #include "game/game.h"
 #include "platform/error.h"
+#include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -24,14 +21,8 @@ namespace {
 
 uint8_t sum(const std::string& s) { return static_cast<uint8_t>(HASH(s)); }
 
-void put(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-}
-
-std::string get(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
+void put(const std::string& name, const std::string& bytes) { TempDir::write(name, bytes); }
+std::string get(const std::string& name) { return TempDir::read(name); }
 
 std::string bytes(std::initializer_list<int> v) {
     std::string s;
@@ -39,27 +30,19 @@ std::string bytes(std::initializer_list<int> v) {
     return s;
 }
 
-// Every test runs in a folder of its own, as the game runs in its game folder.
+// Every test runs in a folder of its own, as the game runs in its game folder, with the names
+// of the shipped strings file: guarded file N is coilpgN.txt, its check file coilpgN.chk.
 class CheckFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_all();
         plat::set_throw_on_failure(true);
-        home_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("coilcheck" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directory(dir_);
-        fs::current_path(dir_);
         STR_A[4] = "coilpg";
         STR_A[5] = ".txt";
         STR_A[6] = ".c";
         STR_A[7] = "hk";
     }
-    void TearDown() override {
-        fs::current_path(home_);
-        fs::remove_all(dir_);
-        plat::set_throw_on_failure(false);
-    }
+    void TearDown() override { plat::set_throw_on_failure(false); }
     // The code of the I/O failure that stopped f, 0 if none did.
     template <class F>
     static int failure(F f) {
@@ -77,7 +60,7 @@ protected:
             put("coilpg" + std::to_string(n) + ".chk", bytes({103}));
         }
     }
-    fs::path home_, dir_;
+    TempDir dir_;
 };
 
 TEST(Hash, Sums) {
