@@ -16,7 +16,9 @@ constexpr int16_t POSDIR[5] = {0, 4, 3, 1, 2};
 constexpr int DIRPOS[5] = {0, 3, 4, 2, 1};
 
 // A key string edited by hand may be shorter than four keys: a missing position holds no key.
-bool has_pos(const std::string& s, int pos) { return pos >= 1 && static_cast<std::size_t>(pos) <= s.size(); }
+bool has_pos(const std::string& s, int pos) {
+    return pos >= 1 && static_cast<std::size_t>(pos) <= s.size();
+}
 
 }  // namespace
 
