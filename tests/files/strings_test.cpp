@@ -42,11 +42,13 @@ TEST_F(Strings, TableOfLinesAndItsLimits) {
     EXPECT_EQ(STR_A[128], "line128");
 
     reset_strings();
+    SPATH = "s.txt";
     load(lines(3, false));
     EXPECT_EQ(STR_A[3], "line3");
     EXPECT_EQ(STR_A[4], "");
 
     reset_strings();
+    SPATH = "s.txt";
     load(lines(140, true));
     EXPECT_EQ(STR_A[128], "line128");
     EXPECT_EQ(STR_A[0], "");

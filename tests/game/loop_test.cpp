@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "platform/clock.h"
 #include "platform/fake/fake.h"
+#include "platform/graph.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/screen_text.h"
 

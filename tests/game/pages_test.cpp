@@ -8,6 +8,7 @@
 #include "files/strings.h"
 #include "game/game.h"
 #include "platform/fake/fake.h"
+#include "platform/keyboard.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/screen_text.h"
 
