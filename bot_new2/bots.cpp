@@ -68,7 +68,8 @@ void GOTOMAP(int16_t X, int16_t Y) {
             MP[I] = IMPOSSIBLE;
         } else {
             MP[I] = POTENTIAL(static_cast<int16_t>(nx), static_cast<int16_t>(ny), X, Y);
-            if (MAP[nx][ny] != 0) MP[I] = IMPOSSIBLE;
+            // An arena wider or taller than the grid ends at the grid: beyond it counts as wall.
+            if (!on_grid(nx, ny) || MAP[nx][ny] != 0) MP[I] = IMPOSSIBLE;
         }
         if (MP[I] < TMIN) TMIN = MP[I];
     }

@@ -17,6 +17,7 @@ class BotArena : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_all();
+        TEXTBUILD = false;
         plat::randseed(20240);
         HM = 80;
         VM = 60;

@@ -137,6 +137,19 @@ TEST_F(Nav, ACornerHeadOnlyLooksInsideTheGrid) {
     EXPECT_EQ(CB[2], 'L');
 }
 
+TEST_F(Nav, AnArenaLargerThanTheGridEndsAtTheGrid) {
+    HM = 100;
+    VM = 70;
+    // The cell to the right lies in the arena but beyond the 80 x 60 grid.
+    straight(1, 79, 30, 4);
+    BPI = 1;
+    EXPECT_EQ(choices(95, 30, 100)[1], 0);
+    // And the cell below, beyond the last row.
+    straight(2, 40, 59, 1);
+    BPI = 2;
+    EXPECT_EQ(choices(40, 69, 100)[2], 0);
+}
+
 TEST_F(Nav, BoxedInTheBotPicksAnyOfTheFourAtRandom) {
     straight(1, 10, 10, 1);
     MAP[11][10] = 5;
