@@ -136,7 +136,8 @@ std::string input(Stats& st) {
     QQQ.clear();
     for (uint8_t b = 1; b <= NOFBTS; ++b) {
         CALC_P(b);
-        if (IB < 1 || IB > 4) return "bot " + std::to_string(b) + " chose direction " + std::to_string(IB);
+        if (IB < 1 || IB > 4)
+            return "bot " + std::to_string(b) + " chose direction " + std::to_string(IB);
         if (CB[b] != 30 && KE[b].find(CB[b]) > 3)
             return "bot " + std::to_string(b) + " pressed a key not its own";
         if (KE[b].find(CB[b]) != std::string::npos) QQQ += CB[b];
@@ -169,14 +170,15 @@ void soak(bool txt, uint32_t seed) {
         ++st.games;
         // A snake without room ends the game; the tick that found no room is not looked at.
         const long len = pick(300, 5000);
+        const std::string where = txt ? " (coiltxt)" : "";
         for (long t = 0; t < len && !TD && st.ticks < want; ++t) {
             std::string fault = t == 0 ? arena_faults() : "";
             if (fault.empty()) fault = input(st);
-            ASSERT_EQ(fault, "") << "game " << st.games << ", tick " << t << (txt ? " (coiltxt)" : "");
+            ASSERT_EQ(fault, "") << "game " << st.games << ", tick " << t << where;
             tick();
             ++st.ticks;
             fault = TD ? "" : arena_faults();
-            ASSERT_EQ(fault, "") << "game " << st.games << ", tick " << t << (txt ? " (coiltxt)" : "");
+            ASSERT_EQ(fault, "") << "game " << st.games << ", tick " << t << where;
         }
         st.no_room += TD;
         for (int i = 1; i <= 4; ++i) st.deaths += DEATHI[i];

@@ -72,7 +72,8 @@ struct Food {
 
 TEST_F(Tasks, ABotAloneAlwaysEats) {
     const Food cases[] = {
-        {25, 20, 5, {1}}, {20, 12, 8, {4}}, {14, 20, 6, {1, 2, 4}}, {21, 20, 1, {1}}, {20, 20, 0, {1, 2, 4}},
+        {25, 20, 5, {1}}, {20, 12, 8, {4}},       {14, 20, 6, {1, 2, 4}},
+        {21, 20, 1, {1}}, {20, 20, 0, {1, 2, 4}},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -103,8 +104,8 @@ struct Attack {
 
 TEST_F(Tasks, AttackCutsOffANearbySnake) {
     const Attack cases[] = {
-        {"on its row ahead: target one ahead of its head", 10, 10, 1, false, 13, 10, 20, 10, 0, {3}},
-        {"the bot stands on the food: eating wins the tie", 10, 10, 1, false, 13, 10, 13, 10, 0, {1, 3, 4}},
+        {"on its row ahead: target one ahead of it", 10, 10, 1, false, 13, 10, 20, 10, 0, {3}},
+        {"the bot on the food: eating wins", 10, 10, 1, false, 13, 10, 13, 10, 0, {1, 3, 4}},
         {"moving away on the same row: target one ahead", 10, 10, 3, true, 13, 10, 20, 10, 0, {3}},
         {"distance 6 on its row", 10, 10, 1, false, 16, 10, 20, 10, 255, {1}},
         {"distance 6 off its row", 10, 10, 1, false, 13, 13, 20, 10, 255, {}},
