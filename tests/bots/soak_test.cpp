@@ -28,8 +28,8 @@ struct Stats {
 
 int16_t pick(int lo, int hi) { return static_cast<int16_t>(lo + plat::random(hi - lo + 1)); }
 
-// Random settings and an arena that fits the grid; the rest of the game start as the game does
-// it, without the files and the walls file.
+// Random settings, and the rest of the game start as the game does it, without the files and
+// the walls file.
 void new_game(bool txt) {
     reset_all();
     TEXTBUILD = txt;
@@ -49,20 +49,14 @@ void new_game(bool txt) {
     IMMC = pick(0, 300);
     DHHC = pick(0, 300);
     FLP_I = pick(0, 250);
-    static const int width[5] = {0, 640, 800, 1024, 1280}, height[5] = {0, 480, 600, 768, 1024};
+    // A cell size the settings file allows at a random resolution, mostly among the smaller
+    // ones (large cells leave too little room for four snakes); coiltxt is 80 x 49.
+    static const int width[5] = {0, 640, 800, 1024, 1280};
     RESCODE = pick(1, 4);
-    if (txt) {
-        ES = 12;
-        HM = 80;
-        VM = 49;
-    } else {
-        do {
-            ES = pick((width[RESCODE] + 79) / 80, width[RESCODE] / 10);
-            HM = static_cast<int16_t>(width[RESCODE] / ES);
-            VM = static_cast<int16_t>((height[RESCODE] - 1 - 10) / ES);
-        } while (HM < 13 || VM < 13 || VM > MAPH_GFX);
-    }
+    const int lo = (width[RESCODE] + 79) / 80, hi = width[RESCODE] / 10;
+    ES = txt ? 12 : pick(lo, plat::random(4) == 0 ? hi : lo + (hi - lo) / 4);
     GRAPH_INIT();
+    ARENA_SIZE();
 
     for (int i = 1; i <= 4; ++i) HCI[i] = static_cast<int16_t>(HL ? CI[i] + 8 : CI[i]);
     if (!txt) {
