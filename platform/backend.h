@@ -18,4 +18,9 @@ Backend* backend();
 // pump of the active back end, if there is one.
 void pump(int wait_ms);
 
+// What happens when the player closes the window (or the terminal goes away): installed by the
+// program, called by the back end from inside pump. Without a handler the program just ends.
+void set_close_handler(void (*handler)());
+[[noreturn]] void request_close();
+
 }  // namespace plat
