@@ -50,7 +50,7 @@ inline constexpr char32_t cp437_to_unicode(uint8_t c) { return CP437_UNICODE[c];
 // a code stands for itself, so typed control characters (Enter 13, Esc 27) stay what they are.
 inline constexpr int unicode_to_cp437(char32_t u) {
     if (u < 0x7F) return static_cast<int>(u);
-    for (int c = 0x7F; c < 256; ++c)
+    for (int c = 1; c < 256; ++c)
         if (CP437_UNICODE[c] == u) return c;
     return -1;
 }

@@ -1,6 +1,6 @@
 // The terminal back end: mirrors the changed cells of the text screen to curses at the moments
 // the program waits, and turns the terminal's keys into DOS keys.
-#include "platform/term/term.h"
+#include "platform/term/term_backend.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
