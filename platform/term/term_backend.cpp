@@ -51,8 +51,9 @@ std::size_t restore_len = 0;
 // Curses attribute and colour pair of each DOS text colour.
 attr_t color_attr[16];
 short color_pair[16];
-// The attribute the terminal was last asked for; a blank cell takes it, since the colour of a
-// blank does not show and a change of colour costs bytes.
+// The attribute of the cell before in the order curses sends them (row by row, from pair 0,
+// where curses leaves the terminal after each refresh); a blank cell takes it, since the colour
+// of a blank does not show and a change of colour costs bytes.
 attr_t pen_attr = A_NORMAL;
 short pen_pair = 0;
 
@@ -65,31 +66,32 @@ void use_utf8_locale() {
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
 }
 
+// Colour pair 0 is light grey on black, DOS colour 7: the colour the terminal is left in after
+// every refresh, so blanks and grey text cost no colour change.
 void set_up_colors() {
     const bool sixteen = has_colors() && start_color() == OK && COLORS >= 16 && COLOR_PAIRS > 16;
     const bool eight = !sixteen && has_colors() && COLORS >= 8 && COLOR_PAIRS > 8;
     for (int c = 0; c < 16; ++c) {
         const short base = DOS_TO_CURSES[c & 7];
         const bool bright = c >= 8;
+        color_attr[c] = A_NORMAL;
+        color_pair[c] = 0;
         if (sixteen) {
-            color_pair[c] = static_cast<short>(c + 1);
-            init_pair(color_pair[c], static_cast<short>(base + (bright ? 8 : 0)), COLOR_BLACK);
-            color_attr[c] = A_NORMAL;
+            if (c != 7) {
+                color_pair[c] = static_cast<short>(c + 1);
+                init_pair(color_pair[c], static_cast<short>(base + (bright ? 8 : 0)), COLOR_BLACK);
+            }
         } else if (eight) {
             // Eight colours: the bright half is the normal half in bold, as most terminals show.
-            color_pair[c] = static_cast<short>((c & 7) + 1);
-            init_pair(color_pair[c], base, COLOR_BLACK);
-            color_attr[c] = bright ? A_BOLD : A_NORMAL;
-        } else {
-            color_pair[c] = 0;
-            color_attr[c] = bright ? A_BOLD : A_NORMAL;
+            if ((c & 7) != 7) {
+                color_pair[c] = static_cast<short>((c & 7) + 1);
+                init_pair(color_pair[c], base, COLOR_BLACK);
+            }
+            if (bright) color_attr[c] = A_BOLD;
+        } else if (bright) {
+            color_attr[c] = A_BOLD;
         }
     }
-    // Everything the program does not draw itself, also beyond 80 x 50, is black.
-    cchar_t blank;
-    const wchar_t space[2] = {L' ', 0};
-    setcchar(&blank, space, A_NORMAL, color_pair[7], nullptr);
-    wbkgrndset(stdscr, &blank);
 }
 
 // Appends a terminfo string, without its padding delays ("$<5>"), which a terminal emulator
@@ -149,6 +151,8 @@ void put_cell(int col, int row) {
 // Hands the changed cells to curses, which sends only what differs from the terminal.
 void show() {
     if (txt::any_dirty()) {
+        pen_attr = A_NORMAL;
+        pen_pair = 0;
         for (int row = 1; row <= txt::ROWS; ++row)
             for (int col = 1; col <= txt::COLS; ++col)
                 if (txt::dirty(col, row)) put_cell(col, row);
@@ -169,14 +173,13 @@ void repaint_all() {
 // typed meanwhile are dropped: the player cannot see what they would do.
 void wait_for_size() {
     while (too_small()) {
-        char msg[160];
-        std::snprintf(msg, sizeof msg,
-                      "This game needs a terminal of at least %d x %d characters; this one has "
-                      "%d x %d. Please make it larger (Ctrl-C quits).",
-                      txt::COLS, txt::ROWS, COLS, LINES);
+        char size[80];
+        std::snprintf(size, sizeof size, "This one has %d x %d. Please make it larger (Ctrl-C quits).",
+                      COLS, LINES);
         werase(stdscr);
         wattr_set(stdscr, color_attr[7], color_pair[7], nullptr);
-        mvwaddstr(stdscr, 0, 0, msg);
+        mvwaddstr(stdscr, 0, 0, "This game needs a terminal of at least 80 x 50 characters.");
+        mvwaddstr(stdscr, 1, 0, size);
         wnoutrefresh(stdscr);
         doupdate();
         wint_t wch;
