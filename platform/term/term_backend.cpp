@@ -5,6 +5,7 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -169,6 +170,14 @@ void repaint_all() {
     show();
 }
 
+// Waits up to ms milliseconds (-1: without limit) for the terminal to have something to read,
+// a resize included. A terminal that has gone away ends the program as a closed window does.
+void wait_input(int ms) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, ms) > 0 && !(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        plat::request_close();
+}
+
 // Shows what size is needed and waits until the terminal has it; then paints it afresh. Keys
 // typed meanwhile are dropped: the player cannot see what they would do.
 void wait_for_size() {
@@ -182,14 +191,14 @@ void wait_for_size() {
         mvwaddstr(stdscr, 1, 0, size);
         wnoutrefresh(stdscr);
         doupdate();
-        wint_t wch;
-        wtimeout(stdscr, -1);
-        for (;;) {
-            const int kind = wget_wch(stdscr, &wch);
-            if (kind == KEY_CODE_YES && wch == KEY_RESIZE) break;
-            if (kind == ERR) napms(100);  // the input has gone; the hangup signal follows
+        for (bool resized = false; !resized;) {
+            // Bounded, so that a resize signalled just before the wait is not missed for long.
+            wait_input(250);
+            wint_t wch;
+            int kind;
+            while ((kind = wget_wch(stdscr, &wch)) != ERR)
+                if (kind == KEY_CODE_YES && wch == KEY_RESIZE) resized = true;
         }
-        wtimeout(stdscr, 0);
     }
     repaint_all();
 }
@@ -257,12 +266,7 @@ void TermBackend::pump(int wait_ms) {
     if (too_small()) wait_for_size();
     show();
     if (take_waiting_keys() || wait_ms <= 0) return;
-    wint_t wch;
-    wtimeout(stdscr, wait_ms);
-    const int kind = wget_wch(stdscr, &wch);
-    wtimeout(stdscr, 0);
-    if (kind == ERR) return;
-    take_key(kind, wch);
+    wait_input(wait_ms);
     take_waiting_keys();
 }
 

@@ -38,8 +38,8 @@ tmux_stop() {
 }
 trap tmux_stop EXIT
 
-# tmux_start TERM DIR COMMAND [ARG...]: runs COMMAND in DIR in an 80 x 50 pane whose terminal
-# type is TERM (and whose size can be changed with tmux_resize).
+# tmux_start TERM DIR COMMAND [ARG...]: runs COMMAND in DIR in a pane whose terminal type is
+# TERM, of TMUX_COLS x TMUX_ROWS characters (80 x 50 unless set; tmux_resize changes it).
 tmux_start() {
     local term=$1 dir=$2
     shift 2
@@ -53,7 +53,8 @@ tmux_start() {
     printf -v args '%q ' "$@"
     printf -v cmd 'sh -c %q _ %q %s; echo $? >%q; exec sleep 3600' \
         'echo $$ >"$1"; shift; exec "$@"' "$TMUX_DIR/pid" "$args" "$TMUX_DIR/status"
-    tmux_cmd -f "$TMUX_DIR/tmux.conf" new-session -d -s main -x 80 -y 50 -c "$dir" "$cmd" ||
+    tmux_cmd -f "$TMUX_DIR/tmux.conf" new-session -d -s main \
+        -x "${TMUX_COLS:-80}" -y "${TMUX_ROWS:-50}" -c "$dir" "$cmd" ||
         fail "tmux could not start $*"
 }
 
@@ -120,6 +121,15 @@ _tmux_screen_lacks() {
 # tmux_wait_for TEXT [SECONDS]: waits until TEXT stands on the screen (default 10 s).
 tmux_wait_for() {
     tmux_poll "${2:-10}" _tmux_screen_has "$1"
+}
+
+_tmux_row_matches() {
+    tmux_row "$1" | grep -qE -- "$2"
+}
+
+# tmux_wait_row N REGEX [SECONDS]: waits until row N matches the extended regular expression.
+tmux_wait_row() {
+    tmux_poll "${3:-10}" _tmux_row_matches "$1" "$2"
 }
 
 # tmux_wait_gone TEXT [SECONDS]: waits until TEXT is no longer on the screen.
