@@ -279,7 +279,10 @@ void install() {
     // Ours before curses starts, so that curses leaves these signals to us.
     catch_signals();
     screen = newterm(nullptr, stdout, stdin);
-    if (!screen) {
+    // A terminal that cannot place the cursor cannot show the screen.
+    const char* cup = screen ? tigetstr("cup") : nullptr;
+    if (!cup || cup == reinterpret_cast<const char*>(-1)) {
+        if (screen) endwin();
         const char* t = std::getenv("TERM");
         plat::fatal(1, std::string("cannot use the terminal (TERM=") + (t ? t : "") + ")");
     }
