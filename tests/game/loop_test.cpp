@@ -116,7 +116,7 @@ TEST_F(Loop, DeadHumanComesBackOnlyAfterItsCountdownAndAKeyOfItsOwn) {
     for (int i = 1; i <= NV[2]; ++i) MAP[PIX[2][i]][PIY[2][i]] = 0;
     LI[2] = false;
     COUNTER[2] = 5;
-    QQQ = "i";
+    QQQ = KE[2].substr(0, 1);
     TICK();  // countdown 5 -> 4; the key is used up without effect
     EXPECT_FALSE(LI[2]);
     for (int t = 0; t < 3; ++t) {
@@ -128,7 +128,7 @@ TEST_F(Loop, DeadHumanComesBackOnlyAfterItsCountdownAndAKeyOfItsOwn) {
     TICK();
     EXPECT_EQ(COUNTER[2], 0);
     EXPECT_FALSE(LI[2]);
-    QQQ = "i";
+    QQQ = KE[2].substr(0, 1);
     TICK();
     EXPECT_TRUE(LI[2]);
     EXPECT_TRUE(MOVED[2]);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "arena/arena.h"
 #include "display/display.h"
 #include "files/settings.h"
 #include "files/strings.h"
@@ -26,6 +27,11 @@ std::string GameFixture::file_line(const std::string& name, int n) {
 
 void GameFixture::SetUp() {
     reset_all();
+#ifdef COIL_TEXT_TESTS
+    TEXTBUILD = true;
+#else
+    TEXTBUILD = false;
+#endif
     plat::set_throw_on_failure(true);
     plat::fake::install();
     for (const auto& e : std::filesystem::directory_iterator(TEST_DATA_DIR))
@@ -34,6 +40,7 @@ void GameFixture::SetUp() {
     READ_STRINGS();
     INIT();
     GRAPH_INIT();
+    ARENA_SIZE();
 }
 
 void GameFixture::TearDown() {
