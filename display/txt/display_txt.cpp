@@ -27,6 +27,7 @@ void mark_wall(int x, int y) {
 
 void GRAPH_INIT() { txt::open(); }
 
+// The terminal is given back by the back end's shutdown hook, which also serves the other ways out.
 void GRAPH_DONE() {
     txt::close();
     plat::run_shutdown_hook();
