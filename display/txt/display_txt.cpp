@@ -27,7 +27,7 @@ void mark_wall(int x, int y) {
 
 void GRAPH_INIT() { txt::open(); }
 
-// The terminal is given back by the back end's shutdown hook, which also serves the other ways out.
+// The back end's shutdown hook gives the terminal back; it serves the other ways out as well.
 void GRAPH_DONE() {
     txt::close();
     plat::run_shutdown_hook();

@@ -174,8 +174,9 @@ void repaint_all() {
 // a resize included. A terminal that has gone away ends the program as a closed window does.
 void wait_input(int ms) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, ms) > 0 && !(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
-        plat::request_close();
+    const bool gone = poll(&p, 1, ms) > 0 && !(p.revents & POLLIN) &&
+                      (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    if (gone) plat::request_close();
 }
 
 // Shows what size is needed and waits until the terminal has it; then paints it afresh. Keys
@@ -183,8 +184,8 @@ void wait_input(int ms) {
 void wait_for_size() {
     while (too_small()) {
         char size[80];
-        std::snprintf(size, sizeof size, "This one has %d x %d. Please make it larger (Ctrl-C quits).",
-                      COLS, LINES);
+        std::snprintf(size, sizeof size,
+                      "This one has %d x %d. Please make it larger (Ctrl-C quits).", COLS, LINES);
         werase(stdscr);
         wattr_set(stdscr, color_attr[7], color_pair[7], nullptr);
         mvwaddstr(stdscr, 0, 0, "This game needs a terminal of at least 80 x 50 characters.");
