@@ -1,5 +1,6 @@
 #include "files/settings.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "arena/arena.h"
@@ -58,8 +59,9 @@ void INIT() {
     NCYCLES = static_cast<uint16_t>(num16(f));
     FDEL = f.read_int();
     f.skip_line();
-    NUMP = num16(f);
-    NOFBTS = num16(f);
+    // More than four players would index past the per-player arrays.
+    NUMP = std::min<int16_t>(num16(f), 4);
+    NOFBTS = std::min<int16_t>(num16(f), 4);
     FLP_I = num16(f);
     ES = num16(f);
     for (int p = 1; p <= 4; ++p) KE[p] = text(f);

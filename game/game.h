@@ -20,6 +20,8 @@ extern bool DFLAG;
 
 // Start-up up to the main menu; false when the program is to end (damaged files).
 bool STARTUP();
+// The arena size for the next game, from the screen and the cell size.
+void ARENA_SIZE();
 void MAIN_MENU();
 void SHOWPAGE(int k);
 int16_t ASKINT(char d, int16_t lo, int16_t hi);
@@ -41,3 +43,14 @@ void END_SCREEN();
 void reset_game();
 // Returns every room's state to its program-start values.
 void reset_all();
+
+// Page file being shown and its line counter.
+extern std::string SSCR;
+extern int16_t SC;
+// The player closed the window: quit as from the main menu, settings written unless start-up
+// is still checking the data files.
+void CLOSE_REQUESTED();
+// The arena page's cell-size prompt: accepted from screen width / 80 to screen height / 10.
+int16_t ASK_CELL_SIZE();
+// A label and its value on one line; in coilgfx the value stands at pixel column x.
+void LINE_VALUE(const std::string& label, int16_t x, int16_t v);
