@@ -20,6 +20,9 @@ int16_t GETMAXY();
 
 void INT();
 void INT1(int16_t A, int16_t B);
+// Moves the screen's own text cursor (coiltxt; 1-based column and row). coilgfx sets the pixel
+// cursor to that text position, as INT1 does.
+void GOTOXY(int16_t col, int16_t row);
 void CLR(uint8_t T);
 void SQUARE(int16_t X, int16_t Y);
 // Frame around the arena whose cells are marked as wall: the dashed outline of an open border

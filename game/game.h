@@ -41,3 +41,14 @@ void END_SCREEN();
 void reset_game();
 // Returns every room's state to its program-start values.
 void reset_all();
+
+// Page file being shown and its line counter.
+extern std::string SSCR;
+extern int16_t SC;
+// The player closed the window: quit as from the main menu, settings written unless start-up
+// is still checking the data files.
+void CLOSE_REQUESTED();
+// The arena page's cell-size prompt: accepted from screen width / 80 to screen height / 10.
+int16_t ASK_CELL_SIZE();
+// A label and its value on one line; in coilgfx the value stands at pixel column x.
+void LINE_VALUE(const std::string& label, int16_t x, int16_t v);

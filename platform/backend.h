@@ -22,4 +22,9 @@ void pump(int wait_ms);
 // quit_requested of the active back end (false without one).
 inline bool quit_requested() { return backend() && backend()->quit_requested(); }
 
+// What happens when the player closes the window (or the terminal goes away): installed by the
+// program, called by the back end from inside pump. Without a handler the program just ends.
+void set_close_handler(void (*handler)());
+[[noreturn]] void request_close();
+
 }  // namespace plat

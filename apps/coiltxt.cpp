@@ -1,0 +1,17 @@
+// coiltxt: the game on an 80 x 50 terminal.
+#include "arena/arena.h"
+#include "display/display.h"
+#include "game/game.h"
+#include "platform/backend.h"
+#include "platform/error.h"
+#include "platform/term/term_backend.h"
+
+int main() {
+    plat::set_program_name("coiltxt");
+    TEXTBUILD = true;
+    plat::term::install();
+    plat::set_close_handler(CLOSE_REQUESTED);
+    if (STARTUP()) MAIN_MENU();
+    GRAPH_DONE();
+    return 0;
+}

@@ -1,0 +1,162 @@
+#include <cmath>
+
+#include "arena/arena.h"
+#include "bot_new2/bots.h"
+#include "display/display.h"
+#include "files/settings.h"
+#include "files/strings.h"
+#include "game/game.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+// The highest player whose key string holds c, 0 when none does.
+uint8_t owner(char c) {
+    uint8_t p = 0;
+    for (uint8_t j = 1; j <= 4; ++j)
+        if (KE[j].find(c) != std::string::npos) p = j;
+    return p;
+}
+
+}  // namespace
+
+void GAME_SETUP() {
+    CLR(0);
+    for (int i = 1; i <= 4; ++i) FRAGI[i] = DEATHI[i] = 0;
+    SCH();
+    for (int i = 1; i <= 4; ++i) HCI[i] = static_cast<int16_t>(HL ? CI[i] + 8 : CI[i]);
+    for (int x = 0; x < HM; ++x)
+        for (int y = 0; y < VM; ++y) MAP[x][y] = 0;
+    EXT = false;
+    BBLL = false;
+    for (int i = 1; i <= 4; ++i) IMI[i] = false;
+    PAUSE = true;
+    INIT();
+    plat::randomize();
+    WALLS();
+    if (!TEXTBUILD) {
+        if (TWALLS) {
+            FRAME(0, 0, static_cast<int16_t>(HM - 1), static_cast<int16_t>(VM - 1));
+        } else {
+            WALL(0, 0, HM - 1, 0);
+            WALL(0, 0, 0, VM - 1);
+            WALL(HM - 1, VM - 1, HM - 1, 0);
+            WALL(HM - 1, VM - 1, 0, HM - 1);
+        }
+    }
+    III = false;
+    for (int i = 1; i <= 4; ++i) {
+        NV[i] = 3;
+        DI[i] = 1;
+        NI[i] = 1;
+    }
+    GENERATE_MAP();
+    BOT_PRECALC();
+    TD = false;
+    for (int16_t i = 1; i <= NUMP; ++i) PLACESNK(i);
+    for (int i = 1; i <= 4; ++i) LI[i] = i <= NUMP;
+    for (int i = 1; i <= 4; ++i) WX[i] = -1;
+    PRISE();
+    PDATA();
+    plat::gettime(TH, TM, TS, TS100);
+    TSO = TS;
+    DFLAG = true;
+    if (TEXTBUILD) FRAME(1, 1, HM, VM);
+    // The queues never grow past 255 keys, so a game appends to them without allocating.
+    DDD.clear();
+    DDD.reserve(256);
+    QQQ.clear();
+    QQQ.reserve(256);
+}
+
+void CORRECT_DELAY() {
+    ++CNT01;
+    plat::gettime(TH, TM, TS, TS100);
+    if (TS != TSO) {
+        TSO = TS;
+        if (FIRSTRUN) {
+            double d = std::nearbyint(static_cast<double>(FDEL) * CNT01 / NCYCLES);
+            FDEL = d < 1 ? 1 : static_cast<int32_t>(d);
+        }
+        CNT01 = 0;
+        DFLAG = false;
+    } else if (DFLAG) {
+        CNT01 = NCYCLES - 1;
+    }
+}
+
+void TICK() {
+    CORRECT_DELAY();
+    for (int16_t i = 1; i <= NOFBTS; ++i) {
+        if (!LI[i] && i <= NUMP) {
+            PLACESNK(i);
+            LI[i] = true;
+            NI[i] = 3;
+        }
+    }
+    for (int i = 1; i <= NUMP; ++i) {
+        if (COUNTER[i] > 0) --COUNTER[i];
+        if (IMC[i] > 0 && --IMC[i] == 0) IMI[i] = false;
+        if (DHC[i] > 0 && --DHC[i] == 0) DHEAD[i] = false;
+    }
+    for (int i = 1; i <= 4; ++i) {
+        MOVED[i] = false;
+        ORDER[i] = 0;
+    }
+    for (std::size_t k = 1; k <= QQQ.size(); ++k) ORDER[k] = owner(QQQ[k - 1]);
+    for (int h = 1; h <= NUMP; ++h) {
+        int16_t p = ORDER[h];
+        if (p < 1 || p > 4) continue;
+        if (LI[p]) {
+            MOV(p);
+        } else if (p <= NUMP && COUNTER[p] == 0) {
+            PLACESNK(p);
+            LI[p] = true;
+        }
+    }
+    for (int16_t i = 1; i <= 4; ++i)
+        if (LI[i] && !MOVED[i]) MOV(i);
+    for (int i = 1; i <= 4; ++i) {
+        if (LI[i] && PIX[i][1] == XPI[1] && PIY[i][1] == YPI[1]) {
+            PRISE();
+            PRII[i] = true;
+        }
+    }
+    PRISE1();
+    plat::delay(static_cast<uint16_t>(FDEL));
+}
+
+void END_SCREEN() {
+    FIRSTRUN = false;
+    DRAWCOLOR(15);
+    CLR(1);
+    if (!TD) {
+        for (int16_t i = 1; i <= NUMP; ++i) {
+            WRTINT(i);
+            WRT(STR_A[63]);
+            WRTINT(DEATHI[i]);
+            WRT(STR_A[64]);
+            WRTINT(FRAGI[i]);
+            WRTLN(STR_A[65]);
+        }
+    } else {
+        WRTLN(STR_A[70]);
+        WRTLN(STR_A[71]);
+    }
+    WRTLN(STR_A[66]);
+    uint8_t c;
+    do {
+        c = plat::readkey();
+        if (c == 0) c = plat::readkey();
+    } while (c != 13);
+}
+
+void GAME() {
+    GAME_SETUP();
+    do {
+        if (!PAUSE) TICK();
+        INPUT_STAGE();
+    } while (!EXT);
+    END_SCREEN();
+}

@@ -1,0 +1,102 @@
+#include "platform/clock.h"
+
+#include <chrono>
+#include <ctime>
+#include <random>
+#include <thread>
+
+#include "platform/backend.h"
+
+namespace plat {
+
+namespace {
+using steady = std::chrono::steady_clock;
+const steady::time_point start = steady::now();
+
+bool fake = false;
+uint64_t fake_ms = 0;
+
+// End of the last delay as it was scheduled; the next delay counts from there, so that the time
+// spent between two delays and the sleep's own overshoot are absorbed and a run of delays of n
+// milliseconds lasts n milliseconds each on average.
+steady::time_point last_deadline{};
+
+std::mt19937 gen(12345);
+}  // namespace
+
+uint64_t ticks_ms() {
+    if (fake) return fake_ms;
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - start).count());
+}
+
+void gettime(uint16_t& h, uint16_t& m, uint16_t& s, uint16_t& hs) {
+    if (fake) {
+        uint64_t t = fake_ms / 10;
+        hs = static_cast<uint16_t>(t % 100);
+        t /= 100;
+        s = static_cast<uint16_t>(t % 60);
+        t /= 60;
+        m = static_cast<uint16_t>(t % 60);
+        h = static_cast<uint16_t>((t / 60) % 24);
+        return;
+    }
+    auto now = std::chrono::system_clock::now();
+    std::time_t tt = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&tt, &local);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    h = static_cast<uint16_t>(local.tm_hour);
+    m = static_cast<uint16_t>(local.tm_min);
+    s = static_cast<uint16_t>(local.tm_sec);
+    hs = static_cast<uint16_t>(ms / 10);
+}
+
+void delay(uint16_t ms) {
+    if (fake) {
+        fake_ms += ms;
+        pump(0);
+        return;
+    }
+    const auto length = std::chrono::milliseconds(ms);
+    auto now = steady::now();
+    // Counting from the last deadline only while the program keeps up; after a longer gap
+    // (a pause, a menu) the delay starts from now.
+    auto base = (now - last_deadline > length) ? now : last_deadline;
+    auto deadline = base + length;
+    last_deadline = deadline;
+    while ((now = steady::now()) < deadline) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        if (backend() && left > 0) {
+            pump(static_cast<int>(left));
+        } else {
+            std::this_thread::sleep_until(deadline);
+        }
+    }
+    pump(0);
+}
+
+void use_fake_clock(bool on) {
+    fake = on;
+    fake_ms = 0;
+}
+bool fake_clock() { return fake; }
+void advance_fake_clock(uint32_t ms) { fake_ms += ms; }
+
+int32_t random(int32_t n) {
+    if (n <= 0) return 0;
+    return static_cast<int32_t>((static_cast<uint64_t>(gen()) * static_cast<uint64_t>(n)) >> 32);
+}
+
+void randomize() {
+    if (fake) {
+        gen.seed(static_cast<uint32_t>(fake_ms));
+        return;
+    }
+    auto t = std::chrono::system_clock::now().time_since_epoch().count();
+    gen.seed(static_cast<uint32_t>(t ^ (t >> 32)));
+}
+
+void randseed(uint32_t seed) { gen.seed(seed); }
+
+}  // namespace plat

@@ -1,0 +1,187 @@
+#include "platform/dosfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/error.h"
+
+namespace plat {
+
+namespace {
+
+long write_budget = -1;
+
+int code_of_errno(int e) {
+    switch (e) {
+    case ENOENT: return ERR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return ERR_ACCESS_DENIED;
+    default: return ERR_DISK_WRITE;
+    }
+}
+
+// Reads a whole file; a name that is empty, missing or not a regular file is an open failure.
+std::string read_all(const std::string& name) {
+    if (name.empty()) io_error(ERR_FILE_NOT_FOUND, "cannot open", name);
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) io_error(code_of_errno(errno), "cannot open", name);
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        io_error(ERR_ACCESS_DENIED, "cannot open", name);
+    }
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            io_error(ERR_READ_PAST_END, "cannot read", name);
+        }
+        if (n == 0) break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return data;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_eol(char c) { return c == '\r' || c == '\n'; }
+
+}  // namespace
+
+void TextIn::open(const std::string& name) {
+    name_ = name;
+    data_ = read_all(name);
+    // Ctrl-Z ends a DOS text file.
+    std::size_t z = data_.find('\x1a');
+    if (z != std::string::npos) data_.resize(z);
+    pos_ = 0;
+}
+
+void TextIn::close() {
+    data_.clear();
+    data_.shrink_to_fit();
+    pos_ = 0;
+}
+
+void TextIn::skip_line() {
+    while (pos_ < data_.size() && !is_eol(data_[pos_])) ++pos_;
+    if (pos_ < data_.size()) {
+        // CR LF counts as one line end.
+        if (data_[pos_] == '\r' && pos_ + 1 < data_.size() && data_[pos_ + 1] == '\n') ++pos_;
+        ++pos_;
+    }
+}
+
+std::string TextIn::readln() {
+    std::size_t start = pos_;
+    std::size_t end = start;
+    while (end < data_.size() && !is_eol(data_[end])) ++end;
+    std::string line = data_.substr(start, std::min(end - start, MAX_LINE));
+    pos_ = end;
+    skip_line();
+    return line;
+}
+
+int32_t TextIn::read_int() {
+    while (pos_ < data_.size() && (is_blank(data_[pos_]) || is_eol(data_[pos_]))) ++pos_;
+    if (pos_ >= data_.size()) return 0;
+    std::size_t start = pos_;
+    while (pos_ < data_.size() && !is_blank(data_[pos_]) && !is_eol(data_[pos_])) ++pos_;
+    std::string word = data_.substr(start, pos_ - start);
+    std::size_t i = 0;
+    bool neg = false;
+    if (word[i] == '+' || word[i] == '-') neg = word[i++] == '-';
+    if (i >= word.size()) io_error(ERR_INVALID_NUMBER, "invalid number in", name_);
+    int64_t v = 0;
+    for (; i < word.size(); ++i) {
+        if (word[i] < '0' || word[i] > '9') io_error(ERR_INVALID_NUMBER, "invalid number in", name_);
+        v = v * 10 + (word[i] - '0');
+        if (v > 2147483648LL) io_error(ERR_INVALID_NUMBER, "invalid number in", name_);
+    }
+    if (neg) v = -v;
+    if (v > 2147483647LL) io_error(ERR_INVALID_NUMBER, "invalid number in", name_);
+    return static_cast<int32_t>(v);
+}
+
+void TextOut::create(const std::string& name) {
+    if (name.empty()) io_error(ERR_FILE_NOT_FOUND, "cannot create", name);
+    name_ = name;
+    buf_.clear();
+}
+
+void TextOut::close() {
+    // The new text goes to a file beside the target, reaches the disk, and only then replaces
+    // the target in one rename: a failure at any point leaves the old file whole.
+    const std::string tmp = name_ + ".new";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) io_error(code_of_errno(errno), "cannot create", name_);
+    std::size_t done = 0;
+    while (done < buf_.size()) {
+        std::size_t chunk = buf_.size() - done;
+        if (write_budget >= 0) chunk = std::min(chunk, static_cast<std::size_t>(write_budget));
+        ssize_t n = chunk ? ::write(fd, buf_.data() + done, chunk) : -1;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (write_budget >= 0) write_budget = -1;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            io_error(ERR_DISK_WRITE, "cannot write", name_);
+        }
+        done += static_cast<std::size_t>(n);
+        if (write_budget >= 0) write_budget -= n;
+    }
+    write_budget = -1;
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        ::unlink(tmp.c_str());
+        io_error(ERR_DISK_WRITE, "cannot write", name_);
+    }
+    if (::rename(tmp.c_str(), name_.c_str()) != 0) {
+        int e = errno;
+        ::unlink(tmp.c_str());
+        io_error(code_of_errno(e), "cannot replace", name_);
+    }
+    buf_.clear();
+}
+
+void fail_next_write_after(long bytes) { write_budget = bytes; }
+
+void ByteIn::open(const std::string& name) {
+    name_ = name;
+    data_ = read_all(name);
+    pos_ = 0;
+}
+
+void ByteIn::close() {
+    data_.clear();
+    pos_ = 0;
+}
+
+void ByteIn::seek(int32_t pos) {
+    if (pos < 0 || static_cast<std::size_t>(pos) > data_.size())
+        io_error(ERR_READ_PAST_END, "seek past end of", name_);
+    pos_ = static_cast<std::size_t>(pos);
+}
+
+uint8_t ByteIn::read() {
+    if (pos_ >= data_.size()) io_error(ERR_READ_PAST_END, "read past end of", name_);
+    return static_cast<uint8_t>(data_[pos_++]);
+}
+
+std::string enter_current_dir() {
+    char buf[4096];
+    if (!getcwd(buf, sizeof buf)) io_error(code_of_errno(errno), "cannot read", "current directory");
+    if (chdir(buf) != 0) io_error(code_of_errno(errno), "cannot enter", buf);
+    return buf;
+}
+
+}  // namespace plat

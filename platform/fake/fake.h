@@ -1,0 +1,25 @@
+#pragma once
+// A back end for tests: nothing is shown, the clock is the fake clock, and keys come from a
+// script, each at a time on that clock.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace plat::fake {
+
+// The program asked for a key while none is waiting and none is scripted.
+struct OutOfKeys : std::runtime_error {
+    OutOfKeys() : std::runtime_error("the key script has run out") {}
+};
+
+// Installs the fake back end and the fake clock, clears the key queue and the script.
+void install();
+void uninstall();
+// Keys that arrive when the fake clock reaches at_ms (bytes: extended keys as 0 then the code).
+void keys_at(uint64_t at_ms, const std::string& bytes);
+// Keys that arrive at once.
+void keys(const std::string& bytes);
+// Number of pumps so far (each wait point pumps once).
+long pumps();
+
+}  // namespace plat::fake
