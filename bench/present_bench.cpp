@@ -11,7 +11,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
-#include "platform/sdl/sdl.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/error.h"
 #include "platform/graph.h"
 #include "platform/sdl/keys.h"
-#include "platform/sdl/sdl.h"
+#include "platform/sdl/sdl_backend.h"
 
 namespace plat::sdl {
 
@@ -28,7 +28,6 @@ uint64_t now_us() {
 class Window : public Backend {
 public:
     void pump(int wait_ms) override;
-    bool quit_requested() const override { return quit_; }
     void present();
     void close();
     Layout layout() const { return {sw_, sh_, dw_, dh_}; }
@@ -39,13 +38,13 @@ private:
     bool drain();
     void handle(const SDL_Event& e);
     void toggle_fullscreen();
+    void cover_desktop();
     void fit(SDL_Surface* s);
     void convert(const g::Rect& r, SDL_Surface* s);
 
     SDL_Window* win_ = nullptr;
     SDL_Surface* surf_ = nullptr;
     bool relayout_ = true;
-    bool quit_ = false;
     bool full_ = true;
     int mw_ = 0, mh_ = 0;              // the screen's mode
     int sw_ = 0, sh_ = 0;              // the window surface
@@ -63,13 +62,39 @@ private:
 
 Window the_window;
 
+// SDL falls back on drivers that show nothing (offscreen, dummy) when there is no display; a
+// game nobody can see would wait for keys for ever, so those count only when asked for by name
+// (SDL_VIDEODRIVER, as tests do).
+void start_video() {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            plat::fatal(1, std::string("cannot open a window: ") + SDL_GetError());
+        return;
+    }
+    std::string why;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string d = SDL_GetVideoDriver(i);
+        if (d == "offscreen" || d == "dummy" || d == "evdev") continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, d.c_str());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
+        why += (why.empty() ? "" : "; ") + d + ": " + SDL_GetError();
+    }
+    plat::fatal(1, "cannot open a window: " + (why.empty() ? std::string("no display driver") : why));
+}
+
 void Window::open(int w, int h) {
     // Without this SDL sends the window surface through software OpenGL, several times slower.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        plat::fatal(1, std::string("cannot open a window: ") + SDL_GetError());
-    win_ = SDL_CreateWindow("coilgfx", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                            SDL_WINDOW_FULLSCREEN_DESKTOP);
+    start_video();
+    // Full screen, and as large as the desktop for the reason cover_desktop gives.
+    SDL_DisplayMode desk;
+    if (SDL_GetDesktopDisplayMode(0, &desk) != 0) {
+        desk.w = w;
+        desk.h = h;
+    }
+    win_ = SDL_CreateWindow("coilgfx", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desk.w,
+                            desk.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (!win_) plat::fatal(1, std::string("cannot open a window: ") + SDL_GetError());
     full_ = true;
     SDL_ShowCursor(SDL_DISABLE);
@@ -90,7 +115,6 @@ void Window::close() {
     SDL_DestroyWindow(win_);
     win_ = nullptr;
     surf_ = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
 }
 
@@ -109,6 +133,15 @@ void Window::follow_screen() {
         relayout_ = true;
         g::mark_all_dirty();
     }
+}
+
+// A full-screen window is also given the desktop's size: without a window manager (a bare X
+// server) nobody else would make it cover the screen.
+void Window::cover_desktop() {
+    SDL_Rect b;
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(win_), 0), &b) != 0) return;
+    SDL_SetWindowSize(win_, b.w, b.h);
+    SDL_SetWindowPosition(win_, b.x, b.y);
 }
 
 void Window::toggle_fullscreen() {
@@ -136,6 +169,7 @@ void Window::toggle_fullscreen() {
         SDL_ShowCursor(SDL_ENABLE);
         full_ = false;
     } else {
+        cover_desktop();
         SDL_SetWindowFullscreen(win_, SDL_WINDOW_FULLSCREEN_DESKTOP);
         SDL_ShowCursor(SDL_DISABLE);
         full_ = true;
@@ -146,7 +180,7 @@ void Window::toggle_fullscreen() {
 
 void Window::handle(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_QUIT: quit_ = true; break;
+    case SDL_QUIT: plat::request_close();
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) g::mark_all_dirty();
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {

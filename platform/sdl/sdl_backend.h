@@ -1,7 +1,7 @@
 #pragma once
 // The window back end of coilgfx. It opens its window when the graphics screen is opened and
 // closes it when the screen is closed, mirrors the screen into it at the program's wait points
-// and turns key presses into the DOS key queue. Closing the window sets plat::quit_requested.
+// and turns key presses into the DOS key queue. Closing the window calls plat::request_close.
 
 namespace plat::sdl {
 
