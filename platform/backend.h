@@ -10,8 +10,6 @@ public:
     // brings the visible picture up to date with the screen in memory. When wait_ms > 0 and
     // nothing arrives, it may wait up to that long for an event.
     virtual void pump(int wait_ms) = 0;
-    // The user asked to end the program (closed the window); set by pump.
-    virtual bool quit_requested() const { return false; }
 };
 
 // The active back end; none (nullptr) means nothing is shown and no key arrives by itself.
@@ -19,8 +17,6 @@ void set_backend(Backend* b);
 Backend* backend();
 // pump of the active back end, if there is one.
 void pump(int wait_ms);
-// quit_requested of the active back end (false without one).
-inline bool quit_requested() { return backend() && backend()->quit_requested(); }
 
 // What happens when the player closes the window (or the terminal goes away): installed by the
 // program, called by the back end from inside pump. Without a handler the program just ends.

@@ -95,7 +95,7 @@ void ERASE_PROMPT() {
 
 void WRT(const std::string& S) {
     g::outtextxy(X, Y, S);
-    X = sat_add(X, static_cast<int16_t>(8 * S.size()));
+    X = sat_add(X, static_cast<int16_t>(std::min<std::size_t>(8 * S.size(), INT16_MAX)));
 }
 
 void WRTLN(const std::string& S) {
@@ -135,5 +135,5 @@ void CRASH() {
         const int y = plat::random(480);
         const int x = plat::random(640);
         g::outtextxy(x, y, word);
-    } while (!plat::keypressed() && !plat::quit_requested());
+    } while (!plat::keypressed());
 }
