@@ -85,15 +85,45 @@ x_key() { xdotool key --delay 20 "$@"; }
 # x_type TEXT: types the characters of TEXT.
 x_type() { xdotool type --delay 20 -- "$1"; }
 
-# x_close [WINDOW]: asks the window to close, as its close button does.
-x_close() { xdotool windowclose "${1:-$X_WINDOW}" 2>/dev/null || xdotool windowkill "${1:-$X_WINDOW}"; }
+# x_close [WINDOW]: asks the window to close, as its close button does (the WM_DELETE_WINDOW
+# message a window manager sends).
+x_close() {
+    python3 - "${1:-$X_WINDOW}" <<'PY'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+class Msg(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("l", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("msg", Msg), ("pad", ctypes.c_long * 24)]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+e = Event()
+e.msg.type = 33  # ClientMessage
+e.msg.window = int(sys.argv[1])
+e.msg.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.msg.format = 32
+e.msg.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XSendEvent(d, e.msg.window, 0, 0, ctypes.byref(e))
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay(d)
+PY
+}
 
 # x_shot FILE: what the screen shows, as an image.
 x_shot() { import -display "$DISPLAY" -window root "$1"; }
 
 # x_pixel X Y: the colour of one pixel of the screen as #RRGGBB.
 x_pixel() {
-    import -display "$DISPLAY" -window root -crop "1x1+$1+$2" +repage txt:- 2>/dev/null |
+    import -display "$DISPLAY" -window root -crop "1x1+$1+$2" +repage -depth 8 txt:- 2>/dev/null |
         grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1 | tr a-f A-F
 }
 
