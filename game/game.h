@@ -20,6 +20,8 @@ extern bool DFLAG;
 
 // Start-up up to the main menu; false when the program is to end (damaged files).
 bool STARTUP();
+// The arena size for the next game, from the screen and the cell size.
+void ARENA_SIZE();
 void MAIN_MENU();
 void SHOWPAGE(int k);
 int16_t ASKINT(char d, int16_t lo, int16_t hi);

@@ -103,17 +103,21 @@ void SPEED_CHANGE(int16_t v) {
     FIRSTRUN = true;
 }
 
+void ARENA_SIZE() {
+    if (TEXTBUILD) {
+        HM = 80;
+        VM = 49;
+    } else {
+        HM = static_cast<int16_t>((GETMAXX() + 1) / ES);
+        VM = static_cast<int16_t>((GETMAXY() - 10) / ES);
+        // Large cells at 1280 x 1024 would give more rows than the grid holds.
+        if (VM > MAPH_GFX) VM = MAPH_GFX;
+    }
+}
+
 void MAIN_MENU() {
     for (;;) {
-        if (TEXTBUILD) {
-            HM = 80;
-            VM = 49;
-        } else {
-            HM = static_cast<int16_t>((GETMAXX() + 1) / ES);
-            VM = static_cast<int16_t>((GETMAXY() - 10) / ES);
-            // Large cells at 1280 x 1024 would give more rows than the grid holds.
-            if (VM > MAPH_GFX) VM = MAPH_GFX;
-        }
+        ARENA_SIZE();
         SHOWPAGE(17);
         if (!TEXTBUILD) FILLCOLOR(0);
         WRTLN(STR_A[18]);

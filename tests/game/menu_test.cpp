@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "arena/arena.h"
+#include "display/display.h"
+#include "files/settings.h"
+#include "files/strings.h"
+#include "game/game.h"
+#include "platform/fake/fake.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/screen_text.h"
+
+namespace {
+using Menu = GameFixture;
+}
+
+TEST_F(Menu, NumberOfSnakesRefusesNothingTypedAndAsksAgain) {
+    plat::fake::keys("2\r");  // nothing typed reads as 0, out of range
+    plat::fake::keys("x");    // the key after the refusal message
+    plat::fake::keys("3\r9");
+    NUMP = 2;
+    MAIN_MENU();
+    EXPECT_EQ(NUMP, 3);
+    EXPECT_EQ(file_line("coil.cfg", 3), "3");
+}
+
+TEST_F(Menu, RefusalShowsItsMessageOnThePromptLine) {
+    plat::fake::keys("2\r");
+    try {
+        MAIN_MENU();
+    } catch (const plat::fake::OutOfKeys&) {
+    }
+    EXPECT_EQ(gfx_text(24, 460, static_cast<int>(STR_A[32].size())), STR_A[32]);
+}
+
+TEST_F(Menu, PromptNamesItsItem) {
+    plat::fake::keys("3");
+    try {
+        MAIN_MENU();
+    } catch (const plat::fake::OutOfKeys&) {
+    }
+    std::string prompt = STR_A[31] + "3: ";
+    EXPECT_EQ(gfx_text(24, 460, static_cast<int>(prompt.size())), prompt);
+}
+
+TEST_F(Menu, MainMenuShowsItsLinesAndValues) {
+    NUMP = 3;
+    NCYCLES = 12;
+    try {
+        MAIN_MENU();
+    } catch (const plat::fake::OutOfKeys&) {
+    }
+    EXPECT_EQ(gfx_line(1), STR_A[18]);
+    EXPECT_EQ(gfx_text(8, 20, static_cast<int>(STR_A[19].size())), STR_A[19]);
+    EXPECT_EQ(gfx_text(190, 20, 1), "3");
+    EXPECT_EQ(gfx_text(190, 30, 2), "12");
+    EXPECT_EQ(gfx_line(4), STR_A[21]);
+    EXPECT_EQ(gfx_line(13), STR_A[28]);
+    EXPECT_EQ(gfx_text(8, 460, 1), ">");
+}
+
+TEST_F(Menu, SpeedChangeRescalesTheDelay) {
+    struct Case {
+        uint16_t from;
+        int32_t fdel;
+        int16_t to;
+        int32_t expect;
+        bool recalibrate;
+    } cases[] = {
+        {10, 100, 10, 100, false}, {10, 100, 20, 50, true}, {1, 50, 128, 1, true},
+        {10, 25, 20, 12, true},    {10, 35, 20, 18, true},  {20, 50, 10, 100, true},
+    };
+    for (const auto& c : cases) {
+        NCYCLES = c.from;
+        FDEL = c.fdel;
+        FIRSTRUN = false;
+        SPEED_CHANGE(c.to);
+        EXPECT_EQ(FDEL, c.expect) << c.fdel << " at " << c.from << " to " << c.to;
+        EXPECT_EQ(NCYCLES, c.recalibrate ? c.to : c.from);
+        EXPECT_EQ(FIRSTRUN, c.recalibrate);
+    }
+}
+
+TEST_F(Menu, ShortPageFileShowsItsLinesThenEmptyOnes) {
+    TempDir::write("coilpg0.txt", "first\r\nsecond\r\nthird\r\n");
+    SHOWPAGE(17);
+    EXPECT_EQ(gfx_line(1), "first");
+    EXPECT_EQ(gfx_line(3), "third");
+    for (int r = 4; r <= 45; ++r) EXPECT_EQ(gfx_line(r), "") << r;
+    EXPECT_EQ(X, 8);
+    EXPECT_EQ(Y, 10);
+}
+
+TEST_F(Menu, ArenaSizeFollowsResolutionAndCellSize) {
+    struct Case {
+        int16_t rescode, es, hm, vm;
+    } cases[] = {
+        {1, 8, 80, 58}, {1, 48, 13, 9}, {2, 10, 80, 58}, {3, 13, 78, 58}, {4, 16, 80, 60}, {4, 35, 36, 28},
+    };
+    for (const auto& c : cases) {
+        GRAPH_DONE();
+        RESCODE = c.rescode;
+        GRAPH_INIT();
+        ES = c.es;
+        plat::fake::keys("9");
+        MAIN_MENU();
+        EXPECT_EQ(HM, c.hm) << c.rescode << "/" << c.es;
+        EXPECT_EQ(VM, c.vm) << c.rescode << "/" << c.es;
+    }
+}
+
+TEST_F(Menu, UnlistedKeysOnlyRedrawTheMenu) {
+    plat::fake::keys(std::string("x0\0H9", 5));
+    int16_t nump = NUMP;
+    MAIN_MENU();
+    EXPECT_EQ(NUMP, nump);
+}

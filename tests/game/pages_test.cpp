@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "display/display.h"
+#include "files/settings.h"
+#include "files/strings.h"
+#include "game/game.h"
+#include "platform/fake/fake.h"
+#include "platform/keyboard.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/screen_text.h"
+
+namespace {
+
+using Pages = GameFixture;
+
+// Runs a page until its script of keys ends.
+template <class Page>
+void run(Page page, const std::string& keys) {
+    plat::fake::keys(keys);
+    page();
+}
+
+// Runs a page until the script runs out (the page then waits for a key that never comes).
+template <class Page>
+void run_until_out(Page page, const std::string& keys) {
+    try {
+        run(page, keys);
+        ADD_FAILURE() << "the page ended";
+    } catch (const plat::fake::OutOfKeys&) {
+    }
+}
+
+}  // namespace
+
+TEST_F(Pages, ComputerPlayersTakeNothingTypedAsZero) {
+    NOFBTS = 3;
+    run(PAGE_BOTS, "1\r9");
+    EXPECT_EQ(NOFBTS, 0);
+    EXPECT_EQ(CH, '?');
+}
+
+TEST_F(Pages, ArenaRandomWallsAndCellSizeBounds) {
+    run(PAGE_ARENA, "10\r9");
+    EXPECT_EQ(FLP_I, 0);
+    struct Case {
+        int16_t rescode;
+        std::string typed;
+        int16_t expect;
+    } cases[] = {
+        {1, "7\rx8\r", 8}, {1, "49\rx48\r", 48}, {3, "12\rx13\r", 13}, {4, "15\rx16\r", 16},
+    };
+    for (const auto& c : cases) {
+        GRAPH_DONE();
+        RESCODE = c.rescode;
+        GRAPH_INIT();
+        ES = 30;
+        run(PAGE_ARENA, "2" + c.typed + "9");
+        EXPECT_EQ(ES, c.expect) << c.typed;
+    }
+}
+
+TEST_F(Pages, OptionsAndKeysWriteTheSettingsAfterEveryKeyTheLeaveKeyToo) {
+    bool kmode = KMODE;
+    run_until_out(PAGE_OPTIONS, "3");
+    EXPECT_EQ(file_line("coil.cfg", 20), !kmode ? "1" : "0");
+    run_until_out(PAGE_OPTIONS, "3");
+    EXPECT_EQ(file_line("coil.cfg", 20), kmode ? "1" : "0");
+    EXPECT_EQ(KMODE, kmode);
+    run_until_out(PAGE_OPTIONS, "x");
+    std::remove("coil.cfg");
+    run(PAGE_OPTIONS, "9");
+    EXPECT_EQ(file_line("coil.cfg", 23), RC ? "1" : "0");
+    std::remove("coil.cfg");
+    run(PAGE_KEYS, "9");
+    EXPECT_EQ(file_line("coil.cfg", 7), KE[1]);
+}
+
+TEST_F(Pages, OptionValuesAreAskedInTheirRanges) {
+    run(PAGE_OPTIONS, "21001\rx1000\r6\r9");
+    EXPECT_EQ(DHHC, 1000);
+    EXPECT_EQ(IMMC, 0);
+    run(PAGE_OPTIONS, "a9");
+    EXPECT_TRUE(RC);
+}
+
+TEST_F(Pages, FlagWordsAreCutToFourCharacters) {
+    STR_A[53] = "enabled";
+    STR_A[54] = "disabled";
+    KMODE = true;
+    TWALLS = false;
+    run_until_out(PAGE_OPTIONS, "");
+    std::string kmode = STR_A[69] + "enab";
+    EXPECT_EQ(gfx_text(8, 30, static_cast<int>(kmode.size()) + 1), kmode + " ");
+    std::string twalls = STR_A[61] + "disa";
+    EXPECT_EQ(gfx_text(8, 70, static_cast<int>(twalls.size()) + 1), twalls + " ");
+    EXPECT_EQ(gfx_line(9), "a. Relative control: " + std::string(RC ? "on" : "off"));
+}
+
+TEST_F(Pages, ResolutionPageMarksTheChoiceAndLeavesOnADigit) {
+    RESCODE = 2;
+    run_until_out(PAGE_RESOLUTION, "");
+    EXPECT_EQ(gfx_line(1), STR_A[38]);
+    EXPECT_EQ(gfx_line(2), STR_A[39] + " *");
+    EXPECT_EQ(gfx_line(4), "4. 1280x1024");
+    run(PAGE_RESOLUTION, "2");
+    EXPECT_EQ(RESCODE, 2);
+    EXPECT_EQ(CH, '?');
+    // Any other key is refused with the message, then one key, then the page again.
+    run(PAGE_RESOLUTION, "xy4");
+    EXPECT_EQ(RESCODE, 4);
+}
+
+TEST_F(Pages, NineLeavesEveryPageAndDoesNotQuit) {
+    plat::fake::keys("4959");
+    plat::fake::keys("69");
+    plat::fake::keys("79");
+    plat::fake::keys("89");
+    plat::fake::keys("9");
+    MAIN_MENU();
+    EXPECT_TRUE(plat::queued_keys() == 0);
+}
