@@ -45,6 +45,8 @@ void INT1(int16_t A, int16_t B) {
     Y = static_cast<int16_t>(B * 10);
 }
 
+void GOTOXY(int16_t col, int16_t row) { INT1(col, row); }
+
 void CLR(uint8_t T) {
     g::setfillcolor(0);
     g::bar(0, 0, g::maxx(), g::maxy());

@@ -91,6 +91,9 @@ TEST_F(DisplayTest, CursorPositions) {
     INT();
     EXPECT_EQ(X, 8);
     EXPECT_EQ(Y, 10);
+    GOTOXY(5, 2);
+    EXPECT_EQ(X, 40);
+    EXPECT_EQ(Y, 20);
 }
 
 TEST_F(DisplayTest, FrameIsADashedGreyOutlineOverAnUndrawnRingOfWalls) {
