@@ -11,6 +11,9 @@
 # when the deadline passes; nothing sleeps for a fixed time and hopes.
 
 X_TIMEOUT=${X_TIMEOUT:-20}
+# A sanitizer build of the program reports only its own leaks, not those of the libraries SDL
+# brings in.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp:print_suppressions=0}
 X_PID=
 X_DIR=
 
@@ -60,8 +63,8 @@ _x_display_ok() { xwininfo -root >/dev/null 2>&1; }
 
 _x_find_window() { X_WINDOW=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1); [ -n "$X_WINDOW" ]; }
 
-# x_wait_window NAME: waits until a visible window of that name exists; prints its id and
-# keeps it in X_WINDOW.
+# x_wait_window NAME: waits until a visible window of that name exists and prints its id;
+# called directly (not in $(...)) it also leaves the id in X_WINDOW for x_focus and x_close.
 x_wait_window() {
     x_poll "$X_TIMEOUT" _x_find_window "$1" || x_fail "no window \"$1\" appeared"
     echo "$X_WINDOW"
