@@ -278,9 +278,13 @@ void Window::convert(const g::Rect& r, SDL_Surface* s) {
         const uint8_t* line = src + static_cast<std::size_t>(y) * mw_;
         uint32_t* out = direct_ ? reinterpret_cast<uint32_t*>(base + static_cast<std::size_t>(oy_ + y0) * s->pitch) + ox_
                                 : row_.data();
-        for (int x = r.x1; x <= r.x2; ++x) {
-            const uint32_t c = pal_[line[x]];
-            for (int d = xs_[x], e = xs_[x + 1]; d < e; ++d) out[d] = c;
+        if (dw_ == mw_) {
+            for (int x = r.x1; x <= r.x2; ++x) out[x] = pal_[line[x]];
+        } else {
+            for (int x = r.x1; x <= r.x2; ++x) {
+                const uint32_t c = pal_[line[x]];
+                for (int d = xs_[x], e = xs_[x + 1]; d < e; ++d) out[d] = c;
+            }
         }
         if (direct_) {
             for (int yy = y0 + 1; yy < yend; ++yy)
