@@ -12,20 +12,26 @@ constexpr int ROWS = 50;
 struct Cell {
     uint8_t ch;
     uint8_t color;
+    bool operator==(const Cell&) const = default;
 };
 
 // Enters the 80 x 50 mode: blank, colour 7, cursor at (1, 1).
 void open();
+// Leaves it; the cells stay as they were (nothing is drawn any more).
+void close();
 bool is_open();
 
-void textcolor(int c);
+void textcolor(int c);         // 0..15 (higher bits are dropped)
 int textcolor();
-void clrscr();                 // blanks in the background colour, cursor to (1, 1)
+// Blanks every cell (a space in the current colour, as DOS clears) and puts the cursor at (1, 1).
+void clrscr();
 void gotoxy(int col, int row); // 1-based; a position off the screen is ignored
 int wherex();
 int wherey();
 // Writes one character at the cursor and advances it; after column 80 the next row begins;
-// after the last cell of row 50 the screen scrolls up by one row.
+// after the last cell of row 50 the screen scrolls up by one row and the new bottom row is
+// blank. Every code 0..255 is a
+// character of its own (the screen is written as video memory is, control codes included).
 void putch(uint8_t c);
 void write(const std::string& s);
 void newline();                // to column 1 of the next row (scrolls at the bottom)
@@ -34,7 +40,7 @@ Cell cell(int col, int row);   // 1-based
 // The text of a row as CP437 characters, for tests.
 std::string row_text(int row);
 
-// Changed cells for the back end.
+// Changed cells for the back end: a cell is marked when its character or colour changes.
 bool dirty(int col, int row);
 void clear_dirty();
 void mark_all_dirty();

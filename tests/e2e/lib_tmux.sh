@@ -1,0 +1,167 @@
+# Shell library for end-to-end tests of coiltxt in tmux. Source it from a test script:
+#
+#   . "$(dirname "$0")/lib_tmux.sh"
+#   tmux_start tmux-256color "$GAME_DIR" ./coiltxt
+#   tmux_wait_for "Main menu" 10
+#   tmux_keys 9
+#   status=$(tmux_wait_exit 10) || fail "no exit"
+#   tmux_terminal_restored || fail "terminal not given back"
+#
+# Every test runs on a tmux server of its own (its own socket), in a detached 80 x 50 window
+# without a status line. The pane's shell outlives the program (tmux hides the cursor of a dead
+# pane), so the program's exit status and the state it left the terminal in can be read. The
+# server is stopped when the script ends. Waits poll with a deadline; nothing sleeps for a
+# fixed time.
+
+TMUX_SOCK="coil-e2e-$$"
+TMUX_DIR=""
+
+tmux_cmd() {
+    tmux -L "$TMUX_SOCK" "$@"
+}
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "$TMUX_DIR" ] && tmux_cmd has-session 2>/dev/null; then
+        echo "--- screen ---" >&2
+        tmux_screen >&2
+        echo "--------------" >&2
+    fi
+    exit 1
+}
+
+tmux_stop() {
+    tmux_cmd kill-server 2>/dev/null
+    [ -n "$TMUX_DIR" ] && rm -rf "$TMUX_DIR"
+    TMUX_DIR=""
+    return 0
+}
+trap tmux_stop EXIT
+
+# tmux_start TERM DIR COMMAND [ARG...]: runs COMMAND in DIR in a pane whose terminal type is
+# TERM, of TMUX_COLS x TMUX_ROWS characters (80 x 50 unless set; tmux_resize changes it).
+tmux_start() {
+    local term=$1 dir=$2
+    shift 2
+    tmux_stop
+    TMUX_DIR=$(mktemp -d)
+    printf 'set -g default-terminal "%s"\nset -g status off\nset -g escape-time 0\n' "$term" \
+        >"$TMUX_DIR/tmux.conf"
+    # The inner shell writes its pid and becomes the program; the exit status goes to a file,
+    # and a sleep keeps the pane, with what the program left on it, alive.
+    local args cmd
+    printf -v args '%q ' "$@"
+    printf -v cmd 'sh -c %q _ %q %s; echo $? >%q; exec sleep 3600' \
+        'echo $$ >"$1"; shift; exec "$@"' "$TMUX_DIR/pid" "$args" "$TMUX_DIR/status"
+    tmux_cmd -f "$TMUX_DIR/tmux.conf" new-session -d -s main \
+        -x "${TMUX_COLS:-80}" -y "${TMUX_ROWS:-50}" -c "$dir" "$cmd" ||
+        fail "tmux could not start $*"
+}
+
+# tmux_keys KEY...: tmux key names (Up, Enter, Escape, C-c, F1) or plain characters.
+tmux_keys() {
+    tmux_cmd send-keys -t main "$@"
+}
+
+# tmux_type TEXT: types TEXT literally.
+tmux_type() {
+    tmux_cmd send-keys -t main -l "$1"
+}
+
+# tmux_resize COLUMNS ROWS
+tmux_resize() {
+    tmux_cmd resize-window -t main -x "$1" -y "$2"
+}
+
+# The pane as text, one line per row (UTF-8).
+tmux_screen() {
+    tmux_cmd capture-pane -p -t main
+}
+
+# The pane with colours as escape sequences (they carry over from line to line).
+tmux_screen_colors() {
+    tmux_cmd capture-pane -p -e -t main
+}
+
+# Row N (1-based) of the pane.
+tmux_row() {
+    tmux_screen | sed -n "${1}p"
+}
+
+# tmux_pane FORMAT: a tmux format of the pane, e.g. '#{pane_pid}'.
+tmux_pane() {
+    tmux_cmd display-message -p -t main "$1"
+}
+
+# Milliseconds on a monotonic-enough clock, for deadlines.
+_tmux_now_ms() {
+    date +%s%3N
+}
+
+# tmux_poll SECONDS COMMAND [ARG...]: runs COMMAND every 50 ms until it succeeds (status 0) or
+# SECONDS have passed (status 1).
+tmux_poll() {
+    local deadline=$(($(_tmux_now_ms) + $1 * 1000))
+    shift
+    until "$@"; do
+        [ "$(_tmux_now_ms)" -ge "$deadline" ] && return 1
+        sleep 0.05
+    done
+    return 0
+}
+
+_tmux_screen_has() {
+    tmux_screen | grep -qF -- "$1"
+}
+
+_tmux_screen_lacks() {
+    ! _tmux_screen_has "$1"
+}
+
+# tmux_wait_for TEXT [SECONDS]: waits until TEXT stands on the screen (default 10 s).
+tmux_wait_for() {
+    tmux_poll "${2:-10}" _tmux_screen_has "$1"
+}
+
+_tmux_row_matches() {
+    tmux_row "$1" | grep -qE -- "$2"
+}
+
+# tmux_wait_row N REGEX [SECONDS]: waits until row N matches the extended regular expression.
+tmux_wait_row() {
+    tmux_poll "${3:-10}" _tmux_row_matches "$1" "$2"
+}
+
+# tmux_wait_gone TEXT [SECONDS]: waits until TEXT is no longer on the screen.
+tmux_wait_gone() {
+    tmux_poll "${2:-10}" _tmux_screen_lacks "$1"
+}
+
+_tmux_ended() {
+    [ -s "$TMUX_DIR/status" ]
+}
+
+# tmux_wait_exit [SECONDS]: waits until the program has ended; prints its exit status.
+tmux_wait_exit() {
+    tmux_poll "${1:-10}" _tmux_ended || return 1
+    cat "$TMUX_DIR/status"
+}
+
+_tmux_started() {
+    [ -s "$TMUX_DIR/pid" ]
+}
+
+# The program's process id (for signals).
+tmux_pid() {
+    tmux_poll 10 _tmux_started && cat "$TMUX_DIR/pid"
+}
+
+# Succeeds when the terminal was given back: main screen, visible cursor. Prints what it found
+# otherwise ("alternate_on cursor_flag").
+tmux_terminal_restored() {
+    local state
+    state=$(tmux_pane '#{alternate_on} #{cursor_flag}')
+    [ "$state" = "0 1" ] && return 0
+    echo "terminal state: $state (want 0 1)" >&2
+    return 1
+}
