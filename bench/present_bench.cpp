@@ -55,7 +55,8 @@ int main() {
         Figures cells = measure([&](int i) {
             for (int k = 0; k < 8; ++k) {
                 FILLCOLOR(static_cast<int16_t>(1 + (i + k) % 15));
-                SQUARE(static_cast<int16_t>((i * 7 + k * 13) % hm), static_cast<int16_t>((i * 3 + k * 29) % vm));
+                SQUARE(static_cast<int16_t>((i * 7 + k * 13) % hm),
+                       static_cast<int16_t>((i * 3 + k * 29) % vm));
             }
         });
         Figures whole = measure([](int) { plat::gfx::mark_all_dirty(); });
@@ -63,9 +64,10 @@ int main() {
         plat::sdl::Layout l = plat::sdl::layout();
         char mode[16], win[32];
         std::snprintf(mode, sizeof mode, "%dx%d", w, h);
-        std::snprintf(win, sizeof win, "%dx%d (%dx%d)", l.window_w, l.window_h, l.picture_w, l.picture_h);
-        std::printf("%-10s %-22s %8.3f / %-13.3f %8.3f / %-13.3f\n", mode, win, cells.median, cells.p99,
-                    whole.median, whole.p99);
+        std::snprintf(win, sizeof win, "%dx%d (%dx%d)", l.window_w, l.window_h, l.picture_w,
+                      l.picture_h);
+        std::printf("%-10s %-22s %8.3f / %-13.3f %8.3f / %-13.3f\n", mode, win, cells.median,
+                    cells.p99, whole.median, whole.p99);
         std::fflush(stdout);
     }
     GRAPH_DONE();

@@ -56,7 +56,8 @@ uint8_t scan_code(const SDL_Keysym& k) {
     case SDLK_DELETE: return SC_DEL;
     default: break;
     }
-    if (k.sym >= SDLK_F1 && k.sym <= SDLK_F10) return static_cast<uint8_t>(SC_F1 + (k.sym - SDLK_F1));
+    if (k.sym >= SDLK_F1 && k.sym <= SDLK_F10)
+        return static_cast<uint8_t>(SC_F1 + (k.sym - SDLK_F1));
     if (k.mod & KMOD_NUM) return 0;
     switch (k.sym) {
     case SDLK_KP_8: return SC_UP;
@@ -96,7 +97,12 @@ void text_input(const char* utf8) {
     const auto* s = reinterpret_cast<const unsigned char*>(utf8);
     while (*s) {
         uint32_t cp = *s;
-        int more = cp < 0x80 ? 0 : (cp >> 5) == 6 ? 1 : (cp >> 4) == 14 ? 2 : (cp >> 3) == 30 ? 3 : -1;
+        // Continuation bytes that follow a leading byte 0xxxxxxx, 110xxxxx, 1110xxxx, 11110xxx.
+        int more = cp < 0x80          ? 0
+                   : (cp >> 5) == 6  ? 1
+                   : (cp >> 4) == 14 ? 2
+                   : (cp >> 3) == 30 ? 3
+                                     : -1;
         ++s;
         if (more < 0) continue;  // a stray continuation byte
         cp &= more ? (0x3Fu >> more) : 0x7Fu;

@@ -80,7 +80,8 @@ void start_video() {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
         why += (why.empty() ? "" : "; ") + d + ": " + SDL_GetError();
     }
-    plat::fatal(1, "cannot open a window: " + (why.empty() ? std::string("no display driver") : why));
+    if (why.empty()) why = "no display driver";
+    plat::fatal(1, "cannot open a window: " + why);
 }
 
 void Window::open(int w, int h) {
@@ -150,7 +151,8 @@ void Window::toggle_fullscreen() {
         // The mode's size, scaled down (aspect kept) when the desktop is smaller.
         SDL_Rect usable;
         int w = mw_, h = mh_;
-        if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(win_), 0), &usable) == 0) {
+        const int display = std::max(SDL_GetWindowDisplayIndex(win_), 0);
+        if (SDL_GetDisplayUsableBounds(display, &usable) == 0) {
             int top = 0, left = 0, bottom = 0, right = 0;
             SDL_GetWindowBordersSize(win_, &top, &left, &bottom, &right);
             int uw = usable.w - left - right, uh = usable.h - top - bottom;
@@ -180,7 +182,7 @@ void Window::toggle_fullscreen() {
 
 void Window::handle(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_QUIT: plat::request_close();
+    case SDL_QUIT: plat::request_close();  // does not return
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) g::mark_all_dirty();
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -253,8 +255,11 @@ void Window::fit(SDL_Surface* s) {
     // Each window pixel shows the screen pixel under its left (top) edge: whole pixels, no blur.
     xs_.resize(mw_ + 1);
     ys_.resize(mh_ + 1);
-    for (int i = 0; i <= mw_; ++i) xs_[i] = static_cast<int>((static_cast<int64_t>(i) * dw_ + mw_ - 1) / mw_);
-    for (int i = 0; i <= mh_; ++i) ys_[i] = static_cast<int>((static_cast<int64_t>(i) * dh_ + mh_ - 1) / mh_);
+    auto first = [](int i, int to, int from) {
+        return static_cast<int>((static_cast<int64_t>(i) * to + from - 1) / from);
+    };
+    for (int i = 0; i <= mw_; ++i) xs_[i] = first(i, dw_, mw_);
+    for (int i = 0; i <= mh_; ++i) ys_[i] = first(i, dh_, mh_);
     direct_ = s->format->BytesPerPixel == 4;
     for (int c = 0; c < 16; ++c) {
         uint32_t rgb = g::PALETTE[c];
@@ -276,8 +281,8 @@ void Window::convert(const g::Rect& r, SDL_Surface* s) {
         const int y0 = ys_[y], yend = ys_[y + 1];
         if (y0 == yend) continue;
         const uint8_t* line = src + static_cast<std::size_t>(y) * mw_;
-        uint32_t* out = direct_ ? reinterpret_cast<uint32_t*>(base + static_cast<std::size_t>(oy_ + y0) * s->pitch) + ox_
-                                : row_.data();
+        uint8_t* dst = base + static_cast<std::size_t>(oy_ + y0) * s->pitch;
+        uint32_t* out = direct_ ? reinterpret_cast<uint32_t*>(dst) + ox_ : row_.data();
         if (dw_ == mw_) {
             for (int x = r.x1; x <= r.x2; ++x) out[x] = pal_[line[x]];
         } else {
@@ -294,7 +299,8 @@ void Window::convert(const g::Rect& r, SDL_Surface* s) {
             for (int yy = y0; yy < yend; ++yy)
                 SDL_ConvertPixels(x1 - x0, 1, SDL_PIXELFORMAT_ARGB8888, row_.data() + x0,
                                   static_cast<int>(span), s->format->format,
-                                  base + static_cast<std::size_t>(oy_ + yy) * s->pitch + (ox_ + x0) * bpp,
+                                  base + static_cast<std::size_t>(oy_ + yy) * s->pitch +
+                                      (ox_ + x0) * bpp,
                                   s->pitch);
         }
     }
@@ -319,7 +325,8 @@ void Window::present() {
     sent_.clear();
     for (const g::Rect& r : rects_) {
         convert(r, s);
-        SDL_Rect out{ox_ + xs_[r.x1], oy_ + ys_[r.y1], xs_[r.x2 + 1] - xs_[r.x1], ys_[r.y2 + 1] - ys_[r.y1]};
+        SDL_Rect out{ox_ + xs_[r.x1], oy_ + ys_[r.y1], xs_[r.x2 + 1] - xs_[r.x1],
+                     ys_[r.y2 + 1] - ys_[r.y1]};
         if (out.w > 0 && out.h > 0) sent_.push_back(out);
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);

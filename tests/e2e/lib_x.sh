@@ -13,7 +13,8 @@
 X_TIMEOUT=${X_TIMEOUT:-20}
 # A sanitizer build of the program reports only its own leaks, not those of the libraries SDL
 # brings in.
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp:print_suppressions=0}
+X_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$X_LIB_DIR/lsan.supp:print_suppressions=0}
 X_PID=
 X_DIR=
 
@@ -61,7 +62,10 @@ x_start() {
 
 _x_display_ok() { xwininfo -root >/dev/null 2>&1; }
 
-_x_find_window() { X_WINDOW=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1); [ -n "$X_WINDOW" ]; }
+_x_find_window() {
+    X_WINDOW=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$X_WINDOW" ]
+}
 
 # x_wait_window NAME: waits until a visible window of that name exists and prints its id;
 # called directly (not in $(...)) it also leaves the id in X_WINDOW for x_focus and x_close.
@@ -114,7 +118,8 @@ e.msg.window = int(sys.argv[1])
 e.msg.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
 e.msg.format = 32
 e.msg.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
-x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                         ctypes.c_void_p]
 x.XSendEvent(d, e.msg.window, 0, 0, ctypes.byref(e))
 x.XCloseDisplay.argtypes = [ctypes.c_void_p]
 x.XCloseDisplay(d)

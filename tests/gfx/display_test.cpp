@@ -14,7 +14,8 @@ using DisplayTest = GfxTest;
 TEST_F(DisplayTest, ModeFollowsTheResolutionCode) {
     struct Case {
         int16_t code, maxx, maxy;
-    } cases[] = {{1, 639, 479}, {2, 799, 599}, {3, 1023, 767}, {4, 1279, 1023}, {0, 639, 479}, {5, 639, 479}};
+    } cases[] = {{1, 639, 479},  {2, 799, 599}, {3, 1023, 767},
+                 {4, 1279, 1023}, {0, 639, 479}, {5, 639, 479}};
     for (const Case& c : cases) {
         RESCODE = c.code;
         GRAPH_INIT();
@@ -103,7 +104,8 @@ TEST_F(DisplayTest, FrameIsADashedGreyOutlineOverAnUndrawnRingOfWalls) {
     FRAME(0, 0, HM - 1, VM - 1);
     // The outline runs from (8, 8) to (632, 456), each side with the dash pattern from its start.
     auto on = [](int k) { return (0xF8F8 >> (15 - k % 16)) & 1; };
-    for (int k = 0; k <= 624; ++k) EXPECT_EQ(g::getpixel(8 + k, 8) == 7, on(k) || k == 624) << k;  // the right side starts at 624
+    // The top side; its last pixel is also the first of the right side.
+    for (int k = 0; k <= 624; ++k) EXPECT_EQ(g::getpixel(8 + k, 8) == 7, on(k) || k == 624) << k;
     EXPECT_EQ(bounds(7).x1, 8);
     EXPECT_EQ(bounds(7).y1, 8);
     EXPECT_EQ(bounds(7).x2, 632);
