@@ -1,6 +1,7 @@
 // What one picture costs in the window: a tick's worth of changed cells (8 squares) and the
 // whole screen, at each of the four modes, on the display in $DISPLAY (run it under Xvfb).
-// Prints the median and the 99th percentile in milliseconds.
+// Prints the median and the 99th percentile in milliseconds. For example:
+//   xvfb-run -s "-screen 0 1280x1024x24" build/bench/present_bench
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
