@@ -94,8 +94,8 @@ protected:
         NI[p] = NV[p] = static_cast<int16_t>(body.size());
         LI[p] = true;
         DI[p] = 1;
-        if (body.size() > 1) {
-            const int dx = body[0].first - body[1].first, dy = body[0].second - body[1].second;
+        if (NV[p] > 1) {
+            const int dx = PIX[p][1] - PIX[p][2], dy = PIY[p][1] - PIY[p][2];
             DI[p] = dx > 0 ? 1 : dx < 0 ? 3 : dy > 0 ? 2 : 4;
         }
         HCI[p] = CI[p];

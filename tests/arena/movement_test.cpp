@@ -8,6 +8,7 @@ namespace {
 using Rows = std::vector<std::string>;
 
 class Movement : public ArenaTest {};
+using Moves = BothPrograms;
 
 struct RaceCase {
     int first;
@@ -121,7 +122,7 @@ TEST_F(Movement, DeathAgainstAnotherSnakeScoresForIt) {
     EXPECT_EQ(arena(), (Rows{"#######", "#...1.#", "#...a.#", "#######"}));
 }
 
-TEST_P(BothPrograms, DeathAgainstItselfScoresForItself) {
+TEST_P(Moves, DeathAgainstItselfScoresForItself) {
     // On a field one column wide the open border leads a snake heading right onto its own head.
     picture({"###",
              "#a#",
@@ -163,7 +164,7 @@ TEST_F(Movement, StepAndWrapAroundTheBorder) {
     }
 }
 
-TEST_P(BothPrograms, WrapsIntoTheFarEdgeOrIsHeldByItsOccupant) {
+TEST_P(Moves, WrapsIntoTheFarEdgeOrIsHeldByItsOccupant) {
     TWALLS = true;
     picture({"##########",
              "#....11a.#",
@@ -381,6 +382,6 @@ TEST(SaturatingAdd, CountersStopAtTheirLimits) {
     EXPECT_EQ(sat_add(32766, 1), 32767);
 }
 
-INSTANTIATE_TEST_SUITE_P(, BothPrograms, ::testing::Bool(), program_name);
+INSTANTIATE_TEST_SUITE_P(, Moves, ::testing::Bool(), program_name);
 
 }  // namespace
