@@ -1,4 +1,4 @@
-#include <cmath>
+#include <algorithm>
 
 #include "arena/arena.h"
 #include "bot_new2/bots.h"
@@ -75,10 +75,9 @@ void CORRECT_DELAY() {
     plat::gettime(TH, TM, TS, TS100);
     if (TS != TSO) {
         TSO = TS;
-        if (FIRSTRUN) {
-            double d = std::nearbyint(static_cast<double>(FDEL) * CNT01 / NCYCLES);
-            FDEL = d < 1 ? 1 : static_cast<int32_t>(d);
-        }
+        // A speed of 0 ticks a second (read from a short settings file) has no delay to aim at.
+        if (FIRSTRUN && NCYCLES > 0)
+            FDEL = std::max(ROUND_DELAY(static_cast<double>(FDEL) * CNT01 / NCYCLES), 1);
         CNT01 = 0;
         DFLAG = false;
     } else if (DFLAG) {

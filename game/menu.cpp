@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 #include "arena/arena.h"
@@ -90,15 +92,19 @@ void SHOWPAGE(int k) {
     INT();
 }
 
+int32_t ROUND_DELAY(double d) {
+    // nearbyint rounds halves to even in the default rounding mode.
+    return static_cast<int32_t>(std::clamp(std::nearbyint(d), double{INT32_MIN}, double{INT32_MAX}));
+}
+
 int16_t ASKINT(char d, int16_t lo, int16_t hi) {
     return ask(d, [lo, hi](int16_t v) { return lo <= v && v <= hi; });
 }
 
 void SPEED_CHANGE(int16_t v) {
     if (v == static_cast<int16_t>(NCYCLES)) return;
-    // nearbyint rounds halves to even in the default rounding mode.
-    double d = std::nearbyint(static_cast<double>(FDEL) * NCYCLES / v);
-    FDEL = d == 0 ? 1 : static_cast<int32_t>(d);
+    const int32_t d = ROUND_DELAY(static_cast<double>(FDEL) * NCYCLES / v);
+    FDEL = d == 0 ? 1 : d;
     NCYCLES = static_cast<uint16_t>(v);
     FIRSTRUN = true;
 }
