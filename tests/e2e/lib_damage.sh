@@ -50,7 +50,8 @@ if kind == "cut":
     text = lines[n].rstrip(b"\r")
     data = data[:start + max(1, len(text) // 2)]
 elif kind == "garbage":
-    data = bytes(random.Random(1).randrange(256) for _ in range(4096))
+    rng = random.Random(1)
+    data = bytes(rng.randrange(256) for _ in range(4096))
 elif kind == "longline":
     n = line_no(0)
     unit = args[1].replace("_", " ").encode() if len(args) > 1 else b"x"

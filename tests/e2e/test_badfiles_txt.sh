@@ -296,6 +296,7 @@ coilpg0.txt   missing       io:2
 coilpg0.txt   empty         damaged
 coilpg0.txt   noperm        io:5
 coilpg0.txt   folder        io:5
+coilpg0.txt   fifo          io:5
 coilpg0.txt   cut           damaged
 coilpg0.txt   garbage       damaged
 coilpg0.txt   longline      damaged
@@ -304,8 +305,11 @@ coilpg0.txt   nofinal       damaged
 # A guarded file that no page shows.
 coilpg7.txt   missing       io:2
 coilpg7.txt   empty         damaged
+coilpg7.txt   noperm        io:5
 coilpg7.txt   folder        io:5
+coilpg7.txt   cut           damaged
 coilpg7.txt   garbage       damaged
+coilpg7.txt   longline      damaged
 coilpg7.txt   cr            menu
 coilpg7.txt   nofinal       menu
 # A guarded file's check file.
@@ -313,6 +317,7 @@ coilpg3.chk   missing       io:2
 coilpg3.chk   empty         io:100
 coilpg3.chk   noperm        io:5
 coilpg3.chk   folder        io:5
+coilpg3.chk   fifo          io:5
 coilpg3.chk   cut           damaged
 coilpg3.chk   garbage       damaged
 coilpg3.chk   longline      damaged

@@ -48,6 +48,10 @@ settings_whole() {
     [ "$(grep -c $'\r$' "$G/coil.cfg")" = 23 ] && [ "$(sed -n 3p "$G/coil.cfg")" = $'4\r' ]
 }
 
+# The tick delay the program wrote at its end: at 128 ticks a second it settles at about 7 ms
+# when the machine keeps up, and at 1 ms when it does not.
+delay() { sed -n 2p "$G/coil.cfg" | tr -d '\r'; }
+
 round_seconds=$((SECONDS_EACH / ROUNDS))
 
 # ---- coiltxt ----
@@ -96,7 +100,7 @@ for ((round = 1; round <= ROUNDS; ++round)); do
     [ -z "$(tmux_screen | grep -v '^ *$')" ] || fail "output after the end: $(tmux_screen)"
     settings_whole || fail "settings file $(cat -A "$G/coil.cfg")"
     tmux_stop
-    echo "ok   coiltxt: ${round_seconds} s, $games games"
+    echo "ok   coiltxt: ${round_seconds} s, $games games, delay calibrated to $(delay) ms"
 done
 
 # ---- coilgfx ----
@@ -154,6 +158,6 @@ for ((round = 1; round <= ROUNDS; ++round)); do
     [ ! -s "$W/err" ] || x_fail "coilgfx: $(cat "$W/err")"
     settings_whole || x_fail "settings file $(cat -A "$G/coil.cfg")"
     x_stop
-    echo "ok   coilgfx: ${round_seconds} s at $MODE, $games games"
+    echo "ok   coilgfx: ${round_seconds} s at $MODE, $games games, delay calibrated to $(delay) ms"
 done
 echo "long games: ok"
