@@ -1,9 +1,13 @@
 # The two set-up commands: `make play` plays, `make test` runs every test.
 BUILD      := build
 ASAN_BUILD := build-asan
+FUZZ_BUILD := build-fuzz
 JOBS       ?= $(shell nproc)
+# Seconds per fuzzer: `make fuzz` runs long, `make test` briefly, from the seeds alone.
+FUZZ_SECONDS       ?= 60
+FUZZ_SHORT_SECONDS ?= 8
 
-.PHONY: deps build build-asan play play-txt test clean
+.PHONY: deps build build-asan build-fuzz play play-txt test fuzz fuzz-short clean
 
 deps:
 	@./tools/install-deps.sh
@@ -16,6 +20,12 @@ build-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCOIL_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
 
+# The fuzzers need clang and libFuzzer; they get a build folder of their own.
+build-fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DCOIL_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) --target fuzzers -j$(JOBS)
+
 play: build
 	cd $(BUILD)/game && ./coilgfx
 
@@ -25,6 +35,15 @@ play-txt: build
 test: build build-asan
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
+	@$(MAKE) --no-print-directory fuzz-short
+
+# Every fuzzer for FUZZ_SECONDS; what the runs find stays in build-fuzz/work for the next run.
+fuzz: build-fuzz
+	./fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_BUILD)/work $(FUZZ_SECONDS)
+
+fuzz-short: build-fuzz
+	@rm -rf $(FUZZ_BUILD)/short
+	./fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_BUILD)/short $(FUZZ_SHORT_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
