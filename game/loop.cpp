@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 
 #include "arena/arena.h"
 #include "bot_new2/bots.h"
@@ -75,9 +76,11 @@ void CORRECT_DELAY() {
     plat::gettime(TH, TM, TS, TS100);
     if (TS != TSO) {
         TSO = TS;
-        if (FIRSTRUN) {
+        // Only a hand-edited settings file gives 0 ticks per second, which leaves nothing to
+        // aim at, or a delay so long that the scaled one would leave the 32-bit range.
+        if (FIRSTRUN && NCYCLES > 0) {
             double d = std::nearbyint(static_cast<double>(FDEL) * CNT01 / NCYCLES);
-            FDEL = d < 1 ? 1 : static_cast<int32_t>(d);
+            FDEL = d < 1 ? 1 : d > INT32_MAX ? INT32_MAX : static_cast<int32_t>(d);
         }
         CNT01 = 0;
         DFLAG = false;

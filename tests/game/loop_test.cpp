@@ -67,6 +67,27 @@ TEST_F(Loop, ASlowMachineDrivesTheDelayToOneAndKeepsItThere) {
     EXPECT_EQ(FDEL, 1);
 }
 
+TEST_F(Loop, HandEditedSpeedAndDelayKeepTheCalibrationInRange) {
+    struct Case {
+        uint16_t ncycles;
+        int32_t fdel, expect;
+    } cases[] = {
+        {0, 100, 100},                // no speed to aim at: the delay stays
+        {0, 0, 0},
+        {1, 2000000000, INT32_MAX},  // 1000 ticks in a second, scaled past 32 bits
+    };
+    for (const auto& c : cases) {
+        FIRSTRUN = true;
+        NCYCLES = c.ncycles;
+        FDEL = c.fdel;
+        start_pacing();
+        DFLAG = false;  // every tick of this second counts
+        for (uint64_t t = plat::ticks_ms() + 1; t % 1000 != 0; ++t) tick_at(t);
+        tick_at(plat::ticks_ms() + 1);
+        EXPECT_EQ(FDEL, c.expect) << "NCYCLES " << c.ncycles << ", FDEL " << c.fdel;
+    }
+}
+
 TEST_F(Loop, GameStartsPausedWithEverythingDrawn) {
     NUMP = 2;
     NOFBTS = 0;
