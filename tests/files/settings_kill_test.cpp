@@ -108,31 +108,35 @@ protected:
     _exit(0);
 }
 
+enum class Outcome { KILLED, FINISHED, NO_TRACING };
+constexpr int NO_TRACING_STATUS = 99;
+
 // Runs SCH (with the write cut after `cut` bytes, -1 for a whole write) in a traced child and
 // kills it at its stop-th system-call stop after SCH began; entry and exit of each call are
-// stops of their own. False when the child finished before that stop.
-bool kill_at_stop(long cut, int stop) {
+// stops of their own.
+Outcome kill_at_stop(long cut, int stop) {
     const pid_t pid = fork();
     if (pid < 0) {
         ADD_FAILURE() << "fork failed";
-        return false;
+        return Outcome::FINISHED;
     }
     if (pid == 0) {
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(NO_TRACING_STATUS);
         raise(SIGSTOP);
         child_sch(cut);
     }
     int status;
     waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) return Outcome::NO_TRACING;
     ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
     for (int seen = 0;;) {
         ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
         waitpid(pid, &status, 0);
-        if (WIFEXITED(status) || WIFSIGNALED(status)) return false;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) return Outcome::FINISHED;
         if (WIFSTOPPED(status) && WSTOPSIG(status) == (SIGTRAP | 0x80) && ++seen == stop) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            return true;
+            return Outcome::KILLED;
         }
     }
 }
@@ -145,7 +149,9 @@ TEST_F(SettingsKill, KilledAtEverySystemCallOfTheWrite) {
         const long c = cut == static_cast<long>(new_text.size()) ? -1 : cut;
         for (int stop = 1;; ++stop) {
             TempDir::write("coil.cfg", OLD);
-            if (!kill_at_stop(c, stop)) break;
+            const Outcome run = kill_at_stop(c, stop);
+            if (run == Outcome::NO_TRACING) GTEST_SKIP() << "processes cannot be traced here";
+            if (run == Outcome::FINISHED) break;
             expect_whole("cut after " + std::to_string(c) + " bytes, killed at stop " + std::to_string(stop));
         }
     }
