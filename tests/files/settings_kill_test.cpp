@@ -1,8 +1,8 @@
-// The settings file when the program is stopped while it writes it. A child process runs SCH
-// and is killed with SIGKILL: at every system call of the write (before and after each one,
-// also with the write cut short after every number of bytes), and at random moments while it
-// rewrites the file over and over. Afterwards the file must always be the whole old text or
-// the whole new one.
+// The settings file when the program is stopped while it writes it: the write cut short after
+// every number of bytes, as a full disk cuts it; a child process running SCH killed with
+// SIGKILL before and after every system call of the write; and a child killed at random
+// moments while it rewrites the file over and over. Afterwards the file must always be the
+// whole old text or the whole new one.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -83,9 +83,9 @@ protected:
         }
     }
 
-    void report(const char* how) {
-        std::printf("[ %s ] %d kill points: %d old files, %d new files, %d broken\n", how,
-                    found_old + found_new + broken, found_old, found_new, broken);
+    void report(const char* how, const char* what) {
+        std::printf("[ %s ] %d %s: %d old files, %d new files, %d broken\n", how,
+                    found_old + found_new + broken, what, found_old, found_new, broken);
     }
 
     TempDir dir;
@@ -143,19 +143,32 @@ Outcome kill_at_stop(long cut, int stop) {
 
 }  // namespace
 
-TEST_F(SettingsKill, KilledAtEverySystemCallOfTheWrite) {
-    // Cut after every number of bytes, and whole; every system call from the first to the end.
-    for (long cut = 0; cut <= static_cast<long>(new_text.size()); ++cut) {
-        const long c = cut == static_cast<long>(new_text.size()) ? -1 : cut;
+TEST_F(SettingsKill, AWriteCutShortAfterAnyNumberOfBytesLeavesTheOldFile) {
+    for (long cut = 0; cut < static_cast<long>(new_text.size()); ++cut) {
+        TempDir::write("coil.cfg", OLD);
+        plat::fail_next_write_after(cut);
+        EXPECT_THROW(SCH(), plat::Failure);
+        expect_whole("after a write cut after " + std::to_string(cut) + " bytes");
+        EXPECT_FALSE(std::filesystem::exists("coil.cfg.new"));
+    }
+    report("cut short", "cuts");
+    EXPECT_EQ(found_old, static_cast<int>(new_text.size()));
+}
+
+TEST_F(SettingsKill, KilledBeforeAndAfterEverySystemCallOfTheWrite) {
+    // A whole write, and writes cut short, so that a kill also finds a part of the new text
+    // beside the file.
+    const long size = static_cast<long>(new_text.size());
+    for (long cut : {-1L, 0L, 1L, size / 2, size - 1}) {
         for (int stop = 1;; ++stop) {
             TempDir::write("coil.cfg", OLD);
-            const Outcome run = kill_at_stop(c, stop);
+            const Outcome run = kill_at_stop(cut, stop);
             if (run == Outcome::NO_TRACING) GTEST_SKIP() << "processes cannot be traced here";
             if (run == Outcome::FINISHED) break;
-            expect_whole("cut after " + std::to_string(c) + " bytes, killed at stop " + std::to_string(stop));
+            expect_whole("cut after " + std::to_string(cut) + " bytes, killed at stop " + std::to_string(stop));
         }
     }
-    report("killed at system calls");
+    report("killed at system calls", "kill points");
     RecordProperty("kill_points", found_old + found_new + broken);
     EXPECT_EQ(broken, 0);
     // Killed before the rename the old text is whole, after it the new one.
@@ -185,8 +198,6 @@ TEST_F(SettingsKill, KilledAtRandomMomentsWhileRewritingTheFile) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             close(ready[0]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            dup2(null, 2);
             // The old text and the new one, in turn, for ever; the parent hears when it starts.
             if (write(ready[1], "r", 1) != 1) _exit(1);
             for (bool fresh = true;; fresh = !fresh) {
@@ -199,17 +210,18 @@ TEST_F(SettingsKill, KilledAtRandomMomentsWhileRewritingTheFile) {
         }
         close(ready[1]);
         char c;
-        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        const bool started = read(ready[0], &c, 1) == 1;
         close(ready[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
+        if (started) std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
         kill(pid, SIGKILL);
         int status;
         waitpid(pid, &status, 0);
+        ASSERT_TRUE(started);
         inside += std::filesystem::exists("coil.cfg.new");
         expect_whole("after a kill in run " + std::to_string(run));
         std::filesystem::remove("coil.cfg.new");
     }
-    report("killed at random moments");
-    std::printf("[ killed at random moments ] %d kills left a half-made coil.cfg.new behind\n", inside);
+    report("killed at random moments", "kills");
+    std::printf("[ killed at random moments ] %d kills left a coil.cfg.new not yet renamed\n", inside);
     EXPECT_EQ(broken, 0);
 }
