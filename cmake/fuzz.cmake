@@ -3,7 +3,7 @@
 # fuzz/, each over the core, the fake back end and one drawing layer; they are defined at the end
 # of the top directory, once the core exists, and built by `cmake --build <dir> --target fuzzers`.
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  message(FATAL_ERROR "COIL_FUZZ needs clang++ (libFuzzer): configure with -DCMAKE_CXX_COMPILER=clang++")
+  message(FATAL_ERROR "COIL_FUZZ needs clang++ (libFuzzer): -DCMAKE_CXX_COMPILER=clang++")
 endif()
 add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
   -fno-sanitize-recover=undefined)
@@ -21,7 +21,8 @@ endfunction()
 
 # Coverage that would only steer the fuzzers astray: the checks of the targets themselves, and
 # the pixel loops of the graphics primitives (the sanitizers still watch both).
-set_source_files_properties(platform/graph.cpp PROPERTIES COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
+set_source_files_properties(platform/graph.cpp PROPERTIES
+  COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
 
 function(coil_fuzz_targets)
   add_library(coilfuzz STATIC fuzz/support.cpp tests/support/invariants.cpp)

@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     if (check.empty()) fuzz::fault("an empty check file was read");
-    if (bad != (check != right)) fuzz::fault(bad ? "a right check file fails" : "a wrong check file passes");
+    if (bad != (check != right))
+        fuzz::fault(bad ? "a right check file fails" : "a wrong check file passes");
     return 0;
 }

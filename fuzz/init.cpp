@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (NUMP > 4 || NOFBTS > 4) fuzz::fault("more than four players");
     if (RESCODE < 1 || RESCODE > 4) fuzz::fault("resolution " + std::to_string(RESCODE));
     const int w[5] = {0, 640, 800, 1024, 1280};
-    if (ES * 80 < w[RESCODE] || ES * 10 > w[RESCODE]) fuzz::fault("cell size " + std::to_string(ES));
+    if (ES * 80 < w[RESCODE] || ES * 10 > w[RESCODE])
+        fuzz::fault("cell size " + std::to_string(ES));
     for (int p = 1; p <= 4; ++p)
         if (KE[p].size() > 255 || KE[p].find_first_of("\r\n\x1a") != std::string::npos)
             fuzz::fault("key string " + std::to_string(p) + " holds more than a line");
@@ -46,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     reset_settings();
     INIT();
     if (settings() != first) fuzz::fault("the settings changed on their way through the file");
-    if (fuzz::dos_lines(fuzz::read_file("coil.cfg")).size() != 23) fuzz::fault("SCH wrote other than 23 lines");
+    if (fuzz::dos_lines(fuzz::read_file("coil.cfg")).size() != 23)
+        fuzz::fault("SCH wrote other than 23 lines");
     return 0;
 }

@@ -81,8 +81,9 @@ void choose_settings(Input& in) {
     static const int width[5] = {0, 640, 800, 1024, 1280}, height[5] = {0, 480, 600, 768, 1024};
     const uint8_t b0 = in.next(), b1 = in.next();
     const bool hand = b1 & 128;
-    auto range = [hand](uint8_t b, int lo, int hi) {
-        return static_cast<int16_t>(hand ? static_cast<int8_t>(b) : lo + b % (hi - lo + 1));
+    // A chance in tenths: 0..10 on the menus, anything a byte holds when hand-edited.
+    auto chance = [hand](uint8_t b) {
+        return static_cast<int16_t>(hand ? static_cast<int8_t>(b) : b % 11);
     };
     const int16_t screen = static_cast<int16_t>(1 + b0 % 4);
     RESCODE = screen;
@@ -99,16 +100,17 @@ void choose_settings(Input& in) {
     RP = sw & 32;
     FIRSTRUN = sw & 64;
     FLP_I = static_cast<int16_t>(in.next() % 251);
-    TNP = range(in.next(), 0, 10);
-    IMP = range(in.next(), 0, 10);
-    DHP = range(in.next(), 0, 10);
+    TNP = chance(in.next());
+    IMP = chance(in.next());
+    DHP = chance(in.next());
     const uint8_t ticks = in.next();
     IMMC = static_cast<int16_t>((hand ? static_cast<int8_t>(ticks << 4) / 16 : ticks & 15) * 25);
     DHHC = static_cast<int16_t>((hand ? static_cast<int8_t>(ticks) / 16 : ticks >> 4) * 25);
     NCYCLES = static_cast<uint16_t>(hand ? in.next() : 1 + in.next() % 128);
-    FDEL = in.next();
+    uint32_t delay = in.next();
     if (hand)
-        for (int i = 8; i < 32; i += 8) FDEL = static_cast<int32_t>(static_cast<uint32_t>(FDEL) | uint32_t{in.next()} << i);
+        for (int i = 8; i < 32; i += 8) delay |= uint32_t{in.next()} << i;
+    FDEL = static_cast<int32_t>(delay);
     plat::advance_fake_clock(in.next());
     for (int p = 1; p <= 4; ++p) {
         KE[p] = shipped_keys[p];

@@ -19,9 +19,12 @@ seconds=$3
 shift 3
 [ $# -gt 0 ] || set -- $(cd "$build/fuzz" && ls fuzz_*)
 
-# The fuzzers work in a scratch folder of their own; memory-backed when there is one, since they
-# write a file for every input.
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch=/dev/shm; else scratch=$work; fi
+# The fuzzers make their scratch folders in here; memory-backed when it can be, since they write
+# a file for every input. A fuzzer that stops on a fault leaves its folder, so all go at the end.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then base=/dev/shm; else base=$work; fi
+scratch=$(mktemp -d "$base/coilfuzz-run.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 130' INT TERM
 
 failed=0
 for f in "$@"; do

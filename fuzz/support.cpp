@@ -51,7 +51,9 @@ std::string bytes_of(const uint8_t* data, std::size_t size) {
     return std::string(reinterpret_cast<const char*>(data), size);
 }
 
-std::string shipped(const std::string& name) { return read_file(std::string(COIL_DATA_DIR) + "/" + name); }
+std::string shipped(const std::string& name) {
+    return read_file(std::string(COIL_DATA_DIR) + "/" + name);
+}
 
 void ship(const std::string& name) { write_file(name, shipped(name)); }
 

@@ -15,7 +15,8 @@ namespace {
 void check_line(const std::string& line) {
     if (line.size() > plat::MAX_LINE)
         fuzz::fault("a line of " + std::to_string(line.size()) + " characters");
-    if (line.find_first_of("\r\n\x1a") != std::string::npos) fuzz::fault("a line holds a line end or Ctrl-Z");
+    if (line.find_first_of("\r\n\x1a") != std::string::npos)
+        fuzz::fault("a line holds a line end or Ctrl-Z");
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             const uint8_t c = MAP[x][y];
             if (c != 0 && c != 5) fuzz::fault("code " + std::to_string(c) + " laid");
             if (c == 5 && (x < lo || y < lo || x > HM - 1 || y > VM - 1 || !on_grid(x, y)))
-                fuzz::fault("wall outside the arena at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+                fuzz::fault("wall outside the arena at (" + std::to_string(x) + ", " +
+                            std::to_string(y) + ")");
         }
     }
     return 0;

@@ -165,7 +165,8 @@ TEST_F(SettingsKill, KilledBeforeAndAfterEverySystemCallOfTheWrite) {
             const Outcome run = kill_at_stop(cut, stop);
             if (run == Outcome::NO_TRACING) GTEST_SKIP() << "processes cannot be traced here";
             if (run == Outcome::FINISHED) break;
-            expect_whole("cut after " + std::to_string(cut) + " bytes, killed at stop " + std::to_string(stop));
+            expect_whole("cut after " + std::to_string(cut) + " bytes, killed at stop " +
+                         std::to_string(stop));
         }
     }
     report("killed at system calls", "kill points");
@@ -222,6 +223,7 @@ TEST_F(SettingsKill, KilledAtRandomMomentsWhileRewritingTheFile) {
         std::filesystem::remove("coil.cfg.new");
     }
     report("killed at random moments", "kills");
-    std::printf("[ killed at random moments ] %d kills left a coil.cfg.new not yet renamed\n", inside);
+    std::printf("[ killed at random moments ] %d kills left a coil.cfg.new not yet renamed\n",
+                inside);
     EXPECT_EQ(broken, 0);
 }
