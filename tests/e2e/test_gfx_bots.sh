@@ -5,19 +5,14 @@ set -u
 GAME=$1
 . "$(dirname "$0")/lib_x.sh"
 
-work=$(mktemp -d)
-cleanup() { x_stop; rm -rf "$work"; }
-cp -r "$GAME"/. "$work"/
-cd "$work" || exit 1
-x_start 640x480
-trap cleanup EXIT
+x_game "$GAME"
 
 # Four computer players at 20 ticks a second.
 sed -i -e '1s/.*/20\r/' -e '2s/.*/50\r/' -e '3s/.*/4\r/' -e '4s/.*/4\r/' coil.cfg
 
-x_shot_now() { x_shot "$work/now.png"; }
+x_shot_now() { x_shot "$WORK/now.png"; }
 # Where the pixels of one colour lie ("WxH+X+Y"), in the last shot.
-where() { convert "$work/now.png" -fill black +opaque "$1" -format '%@' info: 2>/dev/null; }
+where() { convert "$WORK/now.png" -fill black +opaque "$1" -format '%@' info: 2>/dev/null; }
 # Bodies and heads of players 1..4: magenta, green, red, brown and their bright variants.
 COLOURS='#AA00AA #00AA00 #AA0000 #AA5500'
 all_there() {
@@ -42,7 +37,7 @@ x_shot_now
 n=0
 for c in $COLOURS; do [ -n "$(where "$c")" ] && n=$((n + 1)); done
 [ "$n" -ge 3 ] || x_fail "only $n snakes on the arena after a few seconds"
-cp "$work/now.png" "${COIL_SHOTS:-$work}/bots.png" 2>/dev/null
+cp "$WORK/now.png" "${COIL_SHOTS:-$WORK}/bots.png" 2>/dev/null
 x_key Escape
 x_wait_pixel 9 460 '#FFFFFF'
 x_key Return
