@@ -19,6 +19,10 @@ extern CO MAP;
 extern MAS PIX, PIY;
 extern int16_t HM, VM;  // arena columns and rows in use
 
+// (x, y) lies in the grid of the running program. The rules read a cell beyond it as wall and
+// never write there, whatever the arena size.
+bool on_grid(int32_t x, int32_t y);
+
 extern int16_t NI[5];      // nominal length
 extern int16_t NV[5];      // stored segments
 extern int16_t DI[5];      // direction: 1 right, 2 down, 3 left, 4 up
@@ -63,4 +67,5 @@ void TURNOVER(int16_t N);
 // Adds to a 16-bit counter that a long game could push past its range; it stops at the limit.
 int16_t sat_add(int16_t a, int16_t b);
 
+// Program-start values for everything above except TEXTBUILD, which stays as the program set it.
 void reset_arena();

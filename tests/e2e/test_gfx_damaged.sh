@@ -22,13 +22,13 @@ PID=$!
 x_wait_window coilgfx >/dev/null
 x_focus
 # The first message line is drawn from the top-left corner: its first character is "O".
-x_poll "$X_TIMEOUT" test "$(x_pixel 1 1)" = '#FFFFFF' || x_fail "no message lines"
+x_wait_pixel 1 1 '#FFFFFF'
 x_key a
 x_key b
 # The crash screen piles up random words: count the white pixels until there are many more.
-lit() { import -display "$DISPLAY" -window root -threshold 50% -format '%[fx:int(mean*w*h)]' info:; }
+lit() { import -display "$DISPLAY" -window root png:- | convert - -threshold 50% -format '%[fx:int(mean*w*h)]' info:; }
 base=$(lit)
-x_poll "$X_TIMEOUT" test "$(lit)" -gt $((base + 500)) || x_fail "no crash screen"
+x_poll "$X_TIMEOUT" eval "[ \$(lit) -gt $((base + 500)) ]" || x_fail "no crash screen"
 x_shot crash.png
 kill -0 "$PID" 2>/dev/null || x_fail "the program ended before the third key"
 x_key c

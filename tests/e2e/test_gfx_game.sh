@@ -42,9 +42,13 @@ x_poll "$X_TIMEOUT" moved '#00AA00' "$p2" || x_fail "snake 2 did not move"
 x_shot running.png
 # Let the delay calibrate over a few whole seconds, then end the game.
 x_poll 10 eval '[ $(( $(date +%s) - ${start:=$(date +%s)} )) -ge 4 ]'
+# Keys pressed together are all read by one pass: wait for each screen before the next key.
+# The end screen shows the prompt ">" where the game had its bottom wall; the main menu's first
+# line starts with an "M", lit at (8, 10), where the end screen's "1" is not.
 x_key Escape
-x_key Return
 x_wait_pixel 9 460 '#FFFFFF'
+x_key Return
+x_wait_pixel 8 10 '#FFFFFF'
 x_key 9
 x_wait_exit "$PID"
 [ "$X_STATUS" -eq 0 ] || x_fail "coilgfx ended with $X_STATUS: $(cat stderr)"

@@ -1,0 +1,141 @@
+// The drawing layer of coilgfx: cells are squares of ES pixels on the graphics screen, text is
+// the 8 x 8 font at a pixel cursor, 8 pixels per character and 10 per line.
+#include <algorithm>
+#include <string>
+
+#include "arena/arena.h"
+#include "display/display.h"
+#include "files/settings.h"
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/graph.h"
+#include "platform/keyboard.h"
+
+namespace g = plat::gfx;
+
+void GRAPH_INIT() {
+    // The driver directory of the strings file has no use here: the screen is in memory.
+    int w = 640, h = 480;
+    switch (RESCODE) {
+    case 2: w = 800, h = 600; break;
+    case 3: w = 1024, h = 768; break;
+    case 4: w = 1280, h = 1024; break;
+    default: break;
+    }
+    g::open(w, h);
+    // The back end opens its window now rather than at the first wait.
+    plat::pump(0);
+}
+
+void GRAPH_DONE() {
+    g::close();
+    plat::pump(0);
+}
+
+int16_t GETMAXX() { return static_cast<int16_t>(g::maxx()); }
+int16_t GETMAXY() { return static_cast<int16_t>(g::maxy()); }
+
+void INT() {
+    X = 8;
+    Y = 10;
+}
+
+void INT1(int16_t A, int16_t B) {
+    X = static_cast<int16_t>(A * 8);
+    Y = static_cast<int16_t>(B * 10);
+}
+
+void GOTOXY(int16_t col, int16_t row) { INT1(col, row); }
+
+void CLR(uint8_t T) {
+    g::setfillcolor(0);
+    g::bar(0, 0, g::maxx(), g::maxy());
+    INT1(1, 46);
+    if (T == 1) WRT(">");
+    INT1(1, 1);
+}
+
+void SQUARE(int16_t X, int16_t Y) {
+    const int L = X * ES + 1, T = Y * ES + 1;
+    const int R = (X + 1) * ES - 1, B = (Y + 1) * ES - 1;
+    g::bar(L, T, R, B);
+    if (III) {
+        g::line(L, T, R, T);
+        g::line(L, T, L, B);
+        g::line(R, B, L, B);
+        g::line(R, B, R, T);
+    }
+}
+
+void FRAME(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
+    // The open border: a dashed line along the inner edges of the outer ring, whose cells are
+    // walls that no snake reaches (positions wrap before them) and are left undrawn.
+    g::setcolor(7);
+    g::setdashed(true);
+    g::rectangle(ES * (X1 + 1), ES * (Y1 + 1), ES * X2, ES * Y2);
+    g::setdashed(false);
+    auto wall = [](int x, int y) {
+        if (x >= 0 && y >= 0 && x < MAPW_TXT && y < MAPH_TXT) MAP[x][y] = 5;
+    };
+    for (int x = X1; x <= X2; ++x) {
+        wall(x, Y1);
+        wall(x, Y2);
+    }
+    for (int y = Y1; y <= Y2; ++y) {
+        wall(X1, y);
+        wall(X2, y);
+    }
+}
+
+void FILLCOLOR(int16_t c) { g::setfillcolor(c); }
+void DRAWCOLOR(int16_t c) { g::setcolor(c); }
+
+void ERASE_PROMPT() {
+    g::setfillcolor(0);
+    g::bar(X, Y, 370, Y + 20);
+}
+
+void WRT(const std::string& S) {
+    g::outtextxy(X, Y, S);
+    X = sat_add(X, static_cast<int16_t>(std::min<std::size_t>(8 * S.size(), INT16_MAX)));
+}
+
+void WRTLN(const std::string& S) {
+    g::outtextxy(X, Y, S);
+    Y = sat_add(Y, 10);
+    X = 8;
+}
+
+void PDATA() {
+    X = 1;
+    Y = static_cast<int16_t>(g::maxy() - 7);
+    g::setfillcolor(0);
+    g::bar(1, g::maxy() - 10, g::maxx(), g::maxy());
+    for (int16_t p = 1; p <= std::min<int16_t>(NUMP, 4); ++p) {
+        DRAWCOLOR(CI[p] + 8);
+        WRT("p");
+        WRTINT(p);
+        WRT(": ");
+        WRTINT(FRAGI[p]);
+        WRT("/");
+        WRTINT(DEATHI[p]);
+        WRT("; ");
+    }
+}
+
+void CRASH() {
+    while (plat::keypressed()) plat::readkey();
+    const uint16_t pause = static_cast<uint16_t>(std::clamp<int32_t>(FDEL / 128, 0, 65535));
+    std::string word;
+    do {
+        word.clear();
+        do {
+            plat::delay(pause);
+            DRAWCOLOR(plat::random(2) == 0 ? 0 : 15);
+            word += static_cast<char>('a' + plat::random(26));
+        } while (plat::random(10) <= 5);
+        const int y = plat::random(480);
+        const int x = plat::random(640);
+        g::outtextxy(x, y, word);
+    } while (!plat::keypressed());
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Key presses of the window into the DOS key queue.
+#include <SDL2/SDL.h>
+
+namespace plat::sdl {
+
+// Keys that give no text: Enter, Esc, Backspace, Tab, Ctrl+letter and the extended keys.
+void key_down(const SDL_Keysym& k);
+// Printable characters, UTF-8: ASCII as it is, others as their CP437 code or not at all.
+void text_input(const char* utf8);
+
+}  // namespace plat::sdl

@@ -1,0 +1,352 @@
+// The window that mirrors the graphics screen. The screen in memory is the truth; at the wait
+// points the areas that changed are turned through the palette straight into the window
+// surface, scaled with whole pixels, and only those areas are sent to the display.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/error.h"
+#include "platform/graph.h"
+#include "platform/sdl/keys.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace plat::sdl {
+
+namespace g = plat::gfx;
+
+namespace {
+
+uint64_t now_us() {
+    static const uint64_t freq = SDL_GetPerformanceFrequency();
+    return SDL_GetPerformanceCounter() * 1000000 / freq;
+}
+
+class Window : public Backend {
+public:
+    void pump(int wait_ms) override;
+    void present();
+    void close();
+    Layout layout() const { return {sw_, sh_, dw_, dh_}; }
+
+private:
+    void follow_screen();
+    void open(int w, int h);
+    bool drain();
+    void handle(const SDL_Event& e);
+    void toggle_fullscreen();
+    void cover_desktop();
+    void fit(SDL_Surface* s);
+    void convert(const g::Rect& r, SDL_Surface* s);
+
+    SDL_Window* win_ = nullptr;
+    SDL_Surface* surf_ = nullptr;
+    bool relayout_ = true;
+    bool full_ = true;
+    int mw_ = 0, mh_ = 0;              // the screen's mode
+    int sw_ = 0, sh_ = 0;              // the window surface
+    int dw_ = 0, dh_ = 0, ox_ = 0, oy_ = 0;  // the picture inside it
+    // First window column (row) of each screen column (row); entry mw_ (mh_) is dw_ (dh_).
+    std::vector<int> xs_, ys_;
+    uint32_t pal_[16] = {};
+    bool direct_ = true;               // 32-bit surface: pixels are written in place
+    std::vector<uint32_t> row_;        // otherwise one row in ARGB8888, converted by SDL
+    std::vector<g::Rect> rects_;
+    std::vector<SDL_Rect> sent_;
+    uint64_t interval_us_ = 16667;
+    uint64_t last_present_ = 0;
+};
+
+Window the_window;
+
+// SDL falls back on drivers that show nothing (offscreen, dummy) when there is no display; a
+// game nobody can see would wait for keys for ever, so those count only when asked for by name
+// (SDL_VIDEODRIVER, as tests do).
+void start_video() {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            plat::fatal(1, std::string("cannot open a window: ") + SDL_GetError());
+        return;
+    }
+    std::string why;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string d = SDL_GetVideoDriver(i);
+        if (d == "offscreen" || d == "dummy" || d == "evdev") continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, d.c_str());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
+        why += (why.empty() ? "" : "; ") + d + ": " + SDL_GetError();
+    }
+    if (why.empty()) why = "no display driver";
+    plat::fatal(1, "cannot open a window: " + why);
+}
+
+void Window::open(int w, int h) {
+    // Without this SDL sends the window surface through software OpenGL, several times slower.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    start_video();
+    // Full screen, and as large as the desktop for the reason cover_desktop gives.
+    SDL_DisplayMode desk;
+    if (SDL_GetDesktopDisplayMode(0, &desk) != 0) {
+        desk.w = w;
+        desk.h = h;
+    }
+    win_ = SDL_CreateWindow("coilgfx", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desk.w,
+                            desk.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!win_) plat::fatal(1, std::string("cannot open a window: ") + SDL_GetError());
+    full_ = true;
+    SDL_ShowCursor(SDL_DISABLE);
+    mw_ = w;
+    mh_ = h;
+    relayout_ = true;
+    SDL_DisplayMode dm;
+    int hz = 60;
+    if (SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(win_), 0), &dm) == 0 &&
+        dm.refresh_rate > 0)
+        hz = dm.refresh_rate;
+    interval_us_ = 1000000 / static_cast<uint64_t>(hz);
+    g::mark_all_dirty();
+}
+
+void Window::close() {
+    if (!win_) return;
+    SDL_DestroyWindow(win_);
+    win_ = nullptr;
+    surf_ = nullptr;
+    SDL_Quit();
+}
+
+// The window opens and closes with the screen in memory, and follows a change of mode.
+void Window::follow_screen() {
+    if (!g::is_open()) {
+        close();
+        return;
+    }
+    if (!win_) {
+        open(g::width(), g::height());
+    } else if (g::width() != mw_ || g::height() != mh_) {
+        mw_ = g::width();
+        mh_ = g::height();
+        if (!full_) SDL_SetWindowSize(win_, mw_, mh_);
+        relayout_ = true;
+        g::mark_all_dirty();
+    }
+}
+
+// A full-screen window is also given the desktop's size: without a window manager (a bare X
+// server) nobody else would make it cover the screen.
+void Window::cover_desktop() {
+    SDL_Rect b;
+    if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(win_), 0), &b) != 0) return;
+    SDL_SetWindowSize(win_, b.w, b.h);
+    SDL_SetWindowPosition(win_, b.x, b.y);
+}
+
+void Window::toggle_fullscreen() {
+    if (full_) {
+        SDL_SetWindowFullscreen(win_, 0);
+        // The mode's size, scaled down (aspect kept) when the desktop is smaller.
+        SDL_Rect usable;
+        int w = mw_, h = mh_;
+        const int display = std::max(SDL_GetWindowDisplayIndex(win_), 0);
+        if (SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+            int top = 0, left = 0, bottom = 0, right = 0;
+            SDL_GetWindowBordersSize(win_, &top, &left, &bottom, &right);
+            int uw = usable.w - left - right, uh = usable.h - top - bottom;
+            if (uw > 0 && uh > 0 && (w > uw || h > uh)) {
+                if (static_cast<int64_t>(uw) * mh_ <= static_cast<int64_t>(uh) * mw_) {
+                    w = uw;
+                    h = static_cast<int>(static_cast<int64_t>(mh_) * uw / mw_);
+                } else {
+                    h = uh;
+                    w = static_cast<int>(static_cast<int64_t>(mw_) * uh / mh_);
+                }
+            }
+        }
+        SDL_SetWindowSize(win_, w, h);
+        SDL_SetWindowPosition(win_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        SDL_ShowCursor(SDL_ENABLE);
+        full_ = false;
+    } else {
+        cover_desktop();
+        SDL_SetWindowFullscreen(win_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_ShowCursor(SDL_DISABLE);
+        full_ = true;
+    }
+    relayout_ = true;
+    g::mark_all_dirty();
+}
+
+void Window::handle(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT: plat::request_close();  // does not return
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) g::mark_all_dirty();
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            relayout_ = true;
+            g::mark_all_dirty();
+        }
+        break;
+    case SDL_KEYDOWN:
+        if ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
+            (e.key.keysym.mod & KMOD_ALT)) {
+            if (!e.key.repeat) toggle_fullscreen();
+        } else {
+            key_down(e.key.keysym);
+        }
+        break;
+    case SDL_TEXTINPUT: text_input(e.text.text); break;
+    default: break;
+    }
+}
+
+bool Window::drain() {
+    bool any = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        handle(e);
+        any = true;
+    }
+    return any;
+}
+
+void Window::pump(int wait_ms) {
+    follow_screen();
+    if (!win_) {
+        if (wait_ms > 0) SDL_Delay(static_cast<uint32_t>(wait_ms));
+        return;
+    }
+    const uint64_t deadline = now_us() + static_cast<uint64_t>(std::max(wait_ms, 0)) * 1000;
+    bool arrived = drain();
+    for (;;) {
+        uint64_t t = now_us();
+        // At most one picture per display refresh; a wait never leaves a stale one behind.
+        if (g::any_dirty() && t >= last_present_ + interval_us_) present();
+        if (arrived || t >= deadline) return;
+        uint64_t until = deadline;
+        if (g::any_dirty()) until = std::min(until, last_present_ + interval_us_);
+        int ms = static_cast<int>((until > t ? until - t + 999 : 0) / 1000);
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, std::max(ms, 1))) {
+            handle(e);
+            drain();
+            arrived = true;
+        }
+    }
+}
+
+// Where the picture goes: as large as the window allows with the aspect kept, centred.
+void Window::fit(SDL_Surface* s) {
+    surf_ = s;
+    sw_ = s->w;
+    sh_ = s->h;
+    if (static_cast<int64_t>(sw_) * mh_ <= static_cast<int64_t>(sh_) * mw_) {
+        dw_ = sw_;
+        dh_ = static_cast<int>(static_cast<int64_t>(mh_) * sw_ / mw_);
+    } else {
+        dh_ = sh_;
+        dw_ = static_cast<int>(static_cast<int64_t>(mw_) * sh_ / mh_);
+    }
+    ox_ = (sw_ - dw_) / 2;
+    oy_ = (sh_ - dh_) / 2;
+    // Each window pixel shows the screen pixel under its left (top) edge: whole pixels, no blur.
+    xs_.resize(mw_ + 1);
+    ys_.resize(mh_ + 1);
+    auto first = [](int i, int to, int from) {
+        return static_cast<int>((static_cast<int64_t>(i) * to + from - 1) / from);
+    };
+    for (int i = 0; i <= mw_; ++i) xs_[i] = first(i, dw_, mw_);
+    for (int i = 0; i <= mh_; ++i) ys_[i] = first(i, dh_, mh_);
+    direct_ = s->format->BytesPerPixel == 4;
+    for (int c = 0; c < 16; ++c) {
+        uint32_t rgb = g::PALETTE[c];
+        pal_[c] = direct_ ? SDL_MapRGB(s->format, rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF)
+                          : 0xFF000000u | rgb;
+    }
+    row_.resize(direct_ ? 0 : dw_);
+    relayout_ = false;
+}
+
+void Window::convert(const g::Rect& r, SDL_Surface* s) {
+    const uint8_t* src = g::pixels().data();
+    const int x0 = xs_[r.x1], x1 = xs_[r.x2 + 1];
+    if (x0 == x1) return;
+    const std::size_t span = static_cast<std::size_t>(x1 - x0) * sizeof(uint32_t);
+    auto* base = static_cast<uint8_t*>(s->pixels);
+    const int bpp = s->format->BytesPerPixel;
+    for (int y = r.y1; y <= r.y2; ++y) {
+        const int y0 = ys_[y], yend = ys_[y + 1];
+        if (y0 == yend) continue;
+        const uint8_t* line = src + static_cast<std::size_t>(y) * mw_;
+        uint8_t* dst = base + static_cast<std::size_t>(oy_ + y0) * s->pitch;
+        uint32_t* out = direct_ ? reinterpret_cast<uint32_t*>(dst) + ox_ : row_.data();
+        if (dw_ == mw_) {
+            for (int x = r.x1; x <= r.x2; ++x) out[x] = pal_[line[x]];
+        } else {
+            for (int x = r.x1; x <= r.x2; ++x) {
+                const uint32_t c = pal_[line[x]];
+                for (int d = xs_[x], e = xs_[x + 1]; d < e; ++d) out[d] = c;
+            }
+        }
+        if (direct_) {
+            for (int yy = y0 + 1; yy < yend; ++yy)
+                std::memcpy(base + static_cast<std::size_t>(oy_ + yy) * s->pitch + (ox_ + x0) * 4,
+                            out + x0, span);
+        } else {
+            for (int yy = y0; yy < yend; ++yy)
+                SDL_ConvertPixels(x1 - x0, 1, SDL_PIXELFORMAT_ARGB8888, row_.data() + x0,
+                                  static_cast<int>(span), s->format->format,
+                                  base + static_cast<std::size_t>(oy_ + yy) * s->pitch +
+                                      (ox_ + x0) * bpp,
+                                  s->pitch);
+        }
+    }
+}
+
+void Window::present() {
+    if (!win_) return;
+    SDL_Surface* s = SDL_GetWindowSurface(win_);
+    if (!s) return;
+    if (relayout_ || s != surf_ || s->w != sw_ || s->h != sh_) {
+        fit(s);
+        g::mark_all_dirty();
+    }
+    bool all = false;
+    g::take_dirty(rects_, all);
+    if (!all && rects_.empty()) return;
+    if (all) {
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+        rects_.assign(1, g::Rect{0, 0, mw_ - 1, mh_ - 1});
+    }
+    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+    sent_.clear();
+    for (const g::Rect& r : rects_) {
+        convert(r, s);
+        SDL_Rect out{ox_ + xs_[r.x1], oy_ + ys_[r.y1], xs_[r.x2 + 1] - xs_[r.x1],
+                     ys_[r.y2 + 1] - ys_[r.y1]};
+        if (out.w > 0 && out.h > 0) sent_.push_back(out);
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    if (all)
+        SDL_UpdateWindowSurface(win_);
+    else if (!sent_.empty())
+        SDL_UpdateWindowSurfaceRects(win_, sent_.data(), static_cast<int>(sent_.size()));
+    last_present_ = now_us();
+}
+
+void shutdown() { the_window.close(); }
+
+}  // namespace
+
+void install() {
+    set_backend(&the_window);
+    set_shutdown_hook(shutdown);
+}
+
+void present() { the_window.present(); }
+Layout layout() { return the_window.layout(); }
+
+}  // namespace plat::sdl

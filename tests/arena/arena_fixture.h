@@ -1,0 +1,145 @@
+#pragma once
+// A small arena drawn as text, for the rule tests:
+//   '#' wall, '.' free, '*' the food (its cell stays free),
+//   'a'..'d' the head of snake 1..4 and '1'..'4' its body, traced from the head (each segment
+//   must have exactly one unvisited neighbour of its snake further on).
+// Row y of the picture is arena row y, column x arena column x; in coiltxt both count from 1,
+// as the arena does there.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "arena/arena.h"
+#include "display/display.h"
+#include "files/settings.h"
+#include "game/game.h"
+#include "platform/clock.h"
+#include "platform/error.h"
+#include "platform/graph.h"
+#include "tests/support/invariants.h"
+
+class ArenaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_all();
+        TEXTBUILD = false;
+        plat::set_throw_on_failure(true);
+        plat::gfx::open(640, 480);
+        ES = 8;
+        NUMP = 4;
+        plat::randseed(1);
+    }
+    void TearDown() override {
+        TEXTBUILD = false;
+        plat::gfx::close();
+        plat::set_throw_on_failure(false);
+    }
+
+    static int base() { return TEXTBUILD ? 1 : 0; }
+
+    // Lays the picture into MAP and the body lists; the arena takes its size. A traced snake is
+    // alive with NI = NV = its length, heading away from its second segment (right if it has none).
+    void picture(const std::vector<std::string>& rows) {
+        VM = static_cast<int16_t>(rows.size());
+        HM = static_cast<int16_t>(rows[0].size());
+        for (int x = 0; x < MAPW_TXT; ++x)
+            for (int y = 0; y < MAPH_TXT; ++y) MAP[x][y] = 0;
+        auto ch = [&](int x, int y) -> char {
+            const int r = y - base(), c = x - base();
+            if (r < 0 || r >= VM || c < 0 || c >= HM) return '#';
+            return rows[r][c];
+        };
+        for (int y = base(); y < base() + VM; ++y)
+            for (int x = base(); x < base() + HM; ++x) {
+                const char c = ch(x, y);
+                if (c == '#') MAP[x][y] = 5;
+                if (c >= '1' && c <= '4') MAP[x][y] = static_cast<uint8_t>(c - '0');
+                if (c >= 'a' && c <= 'd') MAP[x][y] = static_cast<uint8_t>(c - 'a' + 1);
+                if (c == '*') {
+                    XPI[1] = static_cast<int16_t>(x);
+                    YPI[1] = static_cast<int16_t>(y);
+                }
+            }
+        for (int y = base(); y < base() + VM; ++y)
+            for (int x = base(); x < base() + HM; ++x) {
+                const char c = ch(x, y);
+                if (c < 'a' || c > 'd') continue;
+                const int p = c - 'a' + 1;
+                std::vector<std::pair<int, int>> body{{x, y}};
+                for (;;) {
+                    const auto [cx, cy] = body.back();
+                    std::vector<std::pair<int, int>> next;
+                    for (auto [nx, ny] : {std::pair{cx + 1, cy}, {cx, cy + 1}, {cx - 1, cy}, {cx, cy - 1}}) {
+                        bool visited = false;
+                        for (auto s : body) visited = visited || s == std::pair{nx, ny};
+                        if (!visited && ch(nx, ny) == '0' + p) next.push_back({nx, ny});
+                    }
+                    if (next.empty()) break;
+                    ASSERT_EQ(next.size(), 1u) << "snake " << p << " branches at " << cx << "," << cy;
+                    body.push_back(next[0]);
+                }
+                put_snake(p, body);
+            }
+    }
+
+    // Enters a snake with the given cells, head first, without drawing it.
+    static void put_snake(int p, const std::vector<std::pair<int, int>>& body) {
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            PIX[p][i + 1] = static_cast<int16_t>(body[i].first);
+            PIY[p][i + 1] = static_cast<int16_t>(body[i].second);
+            MAP[body[i].first][body[i].second] = static_cast<uint8_t>(p);
+        }
+        NI[p] = NV[p] = static_cast<int16_t>(body.size());
+        LI[p] = true;
+        DI[p] = 1;
+        if (NV[p] > 1) {
+            const int dx = PIX[p][1] - PIX[p][2], dy = PIY[p][1] - PIY[p][2];
+            DI[p] = dx > 0 ? 1 : dx < 0 ? 3 : dy > 0 ? 2 : 4;
+        }
+        HCI[p] = CI[p];
+    }
+
+    // The arena as a picture again (heads of live snakes as letters, the food not shown).
+    static std::vector<std::string> arena() {
+        std::vector<std::string> rows;
+        for (int y = base(); y < base() + VM; ++y) {
+            std::string r;
+            for (int x = base(); x < base() + HM; ++x) {
+                const uint8_t v = MAP[x][y];
+                r += v == 0 ? '.' : v == 5 ? '#' : static_cast<char>('0' + v);
+            }
+            rows.push_back(r);
+        }
+        for (int p = 1; p <= 4; ++p)
+            if (LI[p] && NV[p] >= 1 && MAP[PIX[p][1]][PIY[p][1]] == p)
+                rows[PIY[p][1] - base()][PIX[p][1] - base()] = static_cast<char>('a' + p - 1);
+        return rows;
+    }
+
+    // Colour a cell shows on the screen, read inside its painted square, and whether it carries
+    // the immunity outline.
+    static int colour(int x, int y) { return plat::gfx::getpixel(x * ES + ES / 2, y * ES + ES / 2); }
+    static bool outlined(int x, int y) {
+        return plat::gfx::getpixel(x * ES + 1, y * ES + 1) == 15 && colour(x, y) != 15;
+    }
+    // Paints every cell in a colour no rule uses, to see which cells a routine draws.
+    static void paint_all(int c) {
+        plat::gfx::setfillcolor(c);
+        plat::gfx::bar(0, 0, plat::gfx::maxx(), plat::gfx::maxy());
+    }
+};
+
+// Runs a test body once for coilgfx and once for coiltxt.
+class BothPrograms : public ArenaTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        ArenaTest::SetUp();
+        TEXTBUILD = GetParam();
+    }
+};
+
+inline std::string program_name(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "coiltxt" : "coilgfx";
+}
