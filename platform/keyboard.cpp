@@ -36,11 +36,6 @@ bool keypressed_wait(int ms) {
     return !queue.empty();
 }
 
-// How long one wait for a key may last. A key, or any event of the window or the terminal, ends
-// it at once, so a long wait costs no time; it keeps a program idling in a menu from waking up
-// many times a second.
-constexpr int KEY_WAIT_MS = 500;
-
 uint8_t readkey() {
     // The second byte of an extended key is already queued with the first.
     while (queue.empty()) pump(KEY_WAIT_MS);
