@@ -27,7 +27,9 @@ test: build build-asan
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
 
-bench: build
+# The build's messages go to stderr, so that stdout holds the table alone.
+bench:
+	@$(MAKE) --no-print-directory build >&2
 	@bash bench/run.sh $(BUILD)
 
 clean:

@@ -103,10 +103,11 @@ CPU_SECONDS=10
 tick_figures() {
     say "one pass of a game: Google Benchmark"
     local gfx txt
-    gfx=$("$BENCH/tick_gfx_bench" --benchmark_min_time=2 --benchmark_format=csv 2>/dev/null) ||
-        die "tick_gfx_bench"
-    txt=$("$BENCH/tick_txt_bench" --benchmark_min_time=2 --benchmark_format=csv 2>/dev/null) ||
-        die "tick_txt_bench"
+    # Five runs of each; the medians of their medians and 99th percentiles.
+    local opts=(--benchmark_min_time=0.5 --benchmark_repetitions=5
+        --benchmark_report_aggregates_only=true --benchmark_format=csv)
+    gfx=$("$BENCH/tick_gfx_bench" "${opts[@]}" 2>/dev/null) || die "tick_gfx_bench"
+    txt=$("$BENCH/tick_txt_bench" "${opts[@]}" 2>/dev/null) || die "tick_txt_bench"
     section "One pass of a game, four computer players: tick and input stage" \
         "(fake clock, no back end)"
     local name label bench instr med p99
@@ -124,7 +125,7 @@ tick_figures() {
         instr=$(awk '/^totals:/ { printf "%d", $2 / 2000 }' "$WORK/cg.$name")
         # CSV columns of Google Benchmark: name,iterations,real_time,cpu_time,time_unit,...,
         # then the counters median_us and p99_us last.
-        read -r med p99 < <(printf '%s\n%s\n' "$gfx" "$txt" | grep "^\"pass/$name\"" |
+        read -r med p99 < <(printf '%s\n%s\n' "$gfx" "$txt" | grep "^\"pass/${name}_median\"" |
             awk -F, '{ print $(NF-1), $NF }')
         row "$label" "$(printf '%.2f us' "$med")" "$(printf '%.2f us' "$p99")" "< 50 us" \
             "$(verdict "$med" '<' 50)" "$instr instructions per pass (callgrind)"
@@ -141,13 +142,16 @@ present_figures() {
     out=$(cd "$GAME" && "$BENCH/present_bench") || die "present_bench"
     xvfb_stop
     section "One picture: the changed cells of a tick (8 cells) and the whole screen"
-    local mode win pic m8 p8 mw pw
+    local mode win pic m8 p8 mw pw label
     while read -r mode win pic m8 _ p8 mw _ pw; do
         case $mode in 640x480 | 1280x1024) ;; *) continue ;; esac
         pic=${pic#(}
-        row "window $mode shown at ${pic%)}, 8 cells" "$m8 ms" "$p8 ms" "< 0.5 ms" \
-            "$(verdict "$m8" '<' 0.5)" "Xvfb $win"
-        row "window $mode shown at ${pic%)}, whole screen" "$mw ms" "$pw ms" "" ""
+        pic=${pic%)}
+        label="window $mode"
+        [ "$pic" = "$mode" ] || label="$label scaled to $pic"
+        row "$label, 8 cells" "$m8 ms" "$p8 ms" "< 0.5 ms" "$(verdict "$m8" '<' 0.5)" \
+            "on an Xvfb screen of $win"
+        row "$label, whole screen" "$mw ms" "$pw ms" "" ""
     done < <(echo "$out" | tail -n +2)
 
     say "terminal refreshes on a pty"
@@ -242,11 +246,16 @@ rate_figures() {
     for n in $RATES; do
         read -r n f fdel0 fdel settled rate ticks <"$WORK/rate.$n.off" || die "tick_rate $n"
         if [ "$settled" = -1.0 ]; then
-            row "NCYCLES $n, settling from FDEL $fdel0 (1.5 F)" "not in 15 s" "" "<= 3 s" "MISS" \
+            row "NCYCLES $n, settling from FDEL $fdel0 (1.5 F)" "not in 15 s" "" \
+                "<= 3 s, then F" "MISS" \
                 "FDEL still changing at the end ($fdel)"
         else
-            row "NCYCLES $n, settling from FDEL $fdel0 (1.5 F)" "$settled s" "" "<= 3 s" \
-                "$(verdict "$settled" '<=' 3)" "FDEL $fdel0 -> $fdel, then $rate ticks/s"
+            want=$(awk -v f="$f" 'BEGIN { printf "%.3f", 1000 / f }')
+            lo=$(awk -v r="$rate" -v w="$want" -v s="$settled" \
+                'BEGIN { d = (r - w) / w; print ((d < 0 ? -d : d) <= 0.01 && s <= 3) }')
+            row "NCYCLES $n, settling from FDEL $fdel0 (1.5 F)" "$settled s" "" \
+                "<= 3 s, then F" "$([ "$lo" = 1 ] && echo ok || echo MISS)" \
+                "FDEL $fdel0 -> $fdel, then $rate ticks/s"
         fi
     done
 }
