@@ -39,8 +39,9 @@ public:
             return;
         }
         if (script.empty()) {
-            // A wait for a key that no script will ever bring ends the test instead of hanging.
-            if (wait_ms >= 50 || ++idle_pumps > IDLE_LIMIT) throw OutOfKeys();
+            // A wait for a key that no script will ever bring (readkey's) ends the test instead
+            // of hanging; shorter waits are polls, which give up by themselves.
+            if (wait_ms >= KEY_WAIT_MS || ++idle_pumps > IDLE_LIMIT) throw OutOfKeys();
             return;
         }
         // Waiting passes time on the fake clock, up to the next scripted key.
