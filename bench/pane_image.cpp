@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/graph.h"
-#include "platform/term/cp437.h"
+#include "platform/cp437.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ int main() {
         }
         const char32_t u = next_char(in, i);
         if (row >= ROWS || col >= COLS) continue;
-        const int code = plat::term::unicode_to_cp437(u);
+        const int code = plat::unicode_to_cp437(u);
         const uint8_t* g = plat::gfx::glyph(static_cast<uint8_t>(code < 0 ? '?' : code));
         for (int y = 0; y < CELL; ++y)
             for (int x = 0; x < CELL; ++x)
