@@ -1,4 +1,6 @@
-# The two set-up commands: `make play` plays, `make test` runs every test.
+# The two set-up commands: `make play` plays, `make test` runs every test. `make bench` measures
+# (a few minutes) and prints one table of figures; it is no part of `make test`. `make fuzz` runs
+# the fuzzers for longer than `make test` does.
 BUILD      := build
 ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
@@ -7,7 +9,7 @@ JOBS       ?= $(shell nproc)
 FUZZ_SECONDS       ?= 60
 FUZZ_SHORT_SECONDS ?= 8
 
-.PHONY: deps build build-asan build-fuzz play play-txt test fuzz fuzz-short clean
+.PHONY: deps build build-asan build-fuzz play play-txt test fuzz fuzz-short bench clean
 
 deps:
 	@./tools/install-deps.sh
@@ -44,6 +46,11 @@ fuzz: build-fuzz
 fuzz-short: build-fuzz
 	@rm -rf $(FUZZ_BUILD)/short
 	./fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_BUILD)/short $(FUZZ_SHORT_SECONDS)
+
+# The build's messages go to stderr, so that stdout holds the table alone.
+bench:
+	@$(MAKE) --no-print-directory build >&2
+	@bash bench/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
