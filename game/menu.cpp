@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 #include "arena/arena.h"
@@ -102,7 +104,8 @@ void SPEED_CHANGE(int16_t v) {
     if (v == static_cast<int16_t>(NCYCLES)) return;
     // nearbyint rounds halves to even in the default rounding mode.
     double d = std::nearbyint(static_cast<double>(FDEL) * NCYCLES / v);
-    FDEL = d == 0 ? 1 : static_cast<int32_t>(d);
+    // A hand-edited delay or speed can scale past the 32-bit range.
+    FDEL = d == 0 ? 1 : static_cast<int32_t>(std::clamp<double>(d, INT32_MIN, INT32_MAX));
     NCYCLES = static_cast<uint16_t>(v);
     FIRSTRUN = true;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "arena/arena.h"
 #include "display/display.h"
 #include "files/settings.h"
@@ -68,6 +70,8 @@ TEST_F(Menu, SpeedChangeRescalesTheDelay) {
     } cases[] = {
         {10, 100, 10, 100, false}, {10, 100, 20, 50, true}, {1, 50, 128, 1, true},
         {10, 25, 20, 12, true},    {10, 35, 20, 18, true},  {20, 50, 10, 100, true},
+        // Hand-edited settings: a negative delay scales as it is; a huge one stays in 32 bits.
+        {10, -30, 20, -15, true},  {65535, INT32_MAX, 1, INT32_MAX, true},
     };
     for (const auto& c : cases) {
         NCYCLES = c.from;
