@@ -1,6 +1,8 @@
 # The two set-up commands: `make play` plays, `make test` runs every test. `make bench` measures
 # (a few minutes) and prints one table of figures; it is no part of `make test`. `make fuzz` runs
-# the fuzzers for longer than `make test` does.
+# the fuzzers for longer than `make test` does. The long forms of the soaks: `make soak` (the
+# rules with four computer players, tens of millions of ticks) and `make long-games` (both real
+# programs, sanitizer build, several minutes each).
 BUILD      := build
 ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
@@ -8,8 +10,11 @@ JOBS       ?= $(shell nproc)
 # Seconds per fuzzer: `make fuzz` runs long, `make test` briefly, from the seeds alone.
 FUZZ_SECONDS       ?= 60
 FUZZ_SHORT_SECONDS ?= 8
+SOAK_TICKS ?= 20000000
+LONG_GAME_SECONDS ?= 300
+LONG_GAME_ROUNDS  ?= 5
 
-.PHONY: deps build build-asan build-fuzz play play-txt test fuzz fuzz-short bench clean
+.PHONY: deps build build-asan build-fuzz play play-txt test fuzz fuzz-short bench soak long-games clean
 
 deps:
 	@./tools/install-deps.sh
@@ -51,6 +56,18 @@ fuzz-short: build-fuzz
 bench:
 	@$(MAKE) --no-print-directory build >&2
 	@bash bench/run.sh $(BUILD)
+
+# Random games on the rules of both programs with the arena's invariants checked after every
+# tick: SOAK_TICKS ticks for each soak (COIL_SOAK_SEED picks other games for the arena's).
+soak: build
+	cd $(BUILD) && COIL_SOAK_TICKS=$(SOAK_TICKS) ./tests/test_core --gtest_filter='*Soak*'
+
+# Four computer players at 128 ticks a second on random settings, in the real programs of the
+# sanitizer build: LONG_GAME_SECONDS for each program, in LONG_GAME_ROUNDS starts with settings
+# of their own.
+long-games: build-asan
+	COIL_LONG_GAME_SECONDS=$(LONG_GAME_SECONDS) COIL_LONG_GAME_ROUNDS=$(LONG_GAME_ROUNDS) \
+		bash tests/e2e/test_long_games.sh $(ASAN_BUILD)/game
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

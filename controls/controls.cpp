@@ -70,10 +70,11 @@ void SHOW_KEYS(std::string s) {
 }
 
 // Asks for the four keys in the order up, left, right, down. Control keys, the space, the
-// punctuation below the digits and the digit 0 cannot be keys (the apostrophe can).
+// punctuation below the digits and the digit 0 cannot be keys (the apostrophe can). The old
+// keys stay until the fourth new one is in: a window closed half-way saves them, not a part.
 void OFFER(std::string& s) {
     CLR(1);
-    s.clear();
+    std::string n;
     for (int i = 1; i <= 4; ++i) {
         WRT(DIRECT[i]);
         WRT(": ");
@@ -81,7 +82,8 @@ void OFFER(std::string& s) {
         do
             READCH(ch);
         while (static_cast<uint8_t>(ch) < 49 && ch != '\'');
-        s += ch;
+        n += ch;
         WRTLN("");
     }
+    s = n;
 }

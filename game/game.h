@@ -28,6 +28,9 @@ int16_t ASKINT(char d, int16_t lo, int16_t hi);
 // The refusal on the command line: the not-allowed message, one key, and the line erased.
 void REFUSE();
 void SPEED_CHANGE(int16_t v);
+// A delay worked out in floating point, rounded to the nearest whole number (halves to even)
+// and held within what FDEL can store: a hand-edited settings file may hold any delay.
+int32_t ROUND_DELAY(double d);
 
 void PAGE_BOTS();
 void PAGE_ARENA();

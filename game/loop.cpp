@@ -1,5 +1,4 @@
-#include <cmath>
-#include <cstdint>
+#include <algorithm>
 
 #include "arena/arena.h"
 #include "bot_new2/bots.h"
@@ -76,12 +75,9 @@ void CORRECT_DELAY() {
     plat::gettime(TH, TM, TS, TS100);
     if (TS != TSO) {
         TSO = TS;
-        // Only a hand-edited settings file gives 0 ticks per second, which leaves nothing to
-        // aim at, or a delay so long that the scaled one would leave the 32-bit range.
-        if (FIRSTRUN && NCYCLES > 0) {
-            double d = std::nearbyint(static_cast<double>(FDEL) * CNT01 / NCYCLES);
-            FDEL = d < 1 ? 1 : d > INT32_MAX ? INT32_MAX : static_cast<int32_t>(d);
-        }
+        // A speed of 0 ticks a second (read from a short settings file) has no delay to aim at.
+        if (FIRSTRUN && NCYCLES > 0)
+            FDEL = std::max(ROUND_DELAY(static_cast<double>(FDEL) * CNT01 / NCYCLES), 1);
         CNT01 = 0;
         DFLAG = false;
     } else if (DFLAG) {

@@ -30,7 +30,12 @@ int16_t ask(char d, const std::function<bool(int16_t)>& allowed) {
             CHK = true;
             return CHECK;
         }
-        REFUSE();
+        INT1(3, 46);
+        ERASE_PROMPT();
+        WRTLN(STR_A[32]);
+        plat::readkey();
+        INT1(3, 46);
+        ERASE_PROMPT();
         CHK = false;
     }
 }
@@ -42,15 +47,6 @@ void LINE_VALUE(const std::string& label, int16_t x, int16_t v) {
     X = x;
     WRTINT(v);
     WRTLN("");
-}
-
-void REFUSE() {
-    INT1(3, 46);
-    ERASE_PROMPT();
-    WRTLN(STR_A[32]);
-    plat::readkey();
-    INT1(3, 46);
-    ERASE_PROMPT();
 }
 
 void CLOSE_REQUESTED() {
@@ -96,16 +92,19 @@ void SHOWPAGE(int k) {
     INT();
 }
 
+int32_t ROUND_DELAY(double d) {
+    // nearbyint rounds halves to even in the default rounding mode.
+    return static_cast<int32_t>(std::clamp(std::nearbyint(d), double{INT32_MIN}, double{INT32_MAX}));
+}
+
 int16_t ASKINT(char d, int16_t lo, int16_t hi) {
     return ask(d, [lo, hi](int16_t v) { return lo <= v && v <= hi; });
 }
 
 void SPEED_CHANGE(int16_t v) {
     if (v == static_cast<int16_t>(NCYCLES)) return;
-    // nearbyint rounds halves to even in the default rounding mode.
-    double d = std::nearbyint(static_cast<double>(FDEL) * NCYCLES / v);
-    // A hand-edited delay or speed can scale past the 32-bit range.
-    FDEL = d == 0 ? 1 : static_cast<int32_t>(std::clamp<double>(d, INT32_MIN, INT32_MAX));
+    const int32_t d = ROUND_DELAY(static_cast<double>(FDEL) * NCYCLES / v);
+    FDEL = d == 0 ? 1 : d;
     NCYCLES = static_cast<uint16_t>(v);
     FIRSTRUN = true;
 }

@@ -18,19 +18,25 @@ long write_budget = -1;
 int code_of_errno(int e) {
     switch (e) {
     case ENOENT: return ERR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERR_PATH_NOT_FOUND;
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG: return ERR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS: return ERR_ACCESS_DENIED;
+    case EROFS:
+    case ENXIO:
+    case ENODEV: return ERR_ACCESS_DENIED;
     default: return ERR_DISK_WRITE;
     }
 }
 
 // Reads a whole file; a name that is empty, missing or not a regular file is an open failure.
+// Opened without blocking, so that a named pipe in place of the file is refused at once
+// instead of waiting for a writer; a regular file reads the same either way.
 std::string read_all(const std::string& name) {
     if (name.empty()) io_error(ERR_FILE_NOT_FOUND, "cannot open", name);
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) io_error(code_of_errno(errno), "cannot open", name);
     struct stat st{};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -123,7 +129,8 @@ void TextOut::close() {
     // The new text goes to a file beside the target, reaches the disk, and only then replaces
     // the target in one rename: a failure at any point leaves the old file whole.
     const std::string tmp = name_ + ".new";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Not blocking: a named pipe of that name nobody reads fails at once.
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) io_error(code_of_errno(errno), "cannot create", name_);
     std::size_t done = 0;
     while (done < buf_.size()) {

@@ -138,10 +138,12 @@ TEST_F(Controls, EntryIgnoresKeysThatCannotSteer) {
     EXPECT_EQ(Y, 50);
 }
 
-TEST_F(Controls, EntryCannotBeLeftEarly) {
-    std::string s;
+TEST_F(Controls, EntryCannotBeLeftEarlyAndKeepsTheOldKeysUntilItEnds) {
+    std::string s = "tfhg";
     plat::fake::keys("wad\r\x1b");
     EXPECT_THROW(OFFER(s), plat::fake::OutOfKeys);
+    // What a closed window would save now.
+    EXPECT_EQ(s, "tfhg");
 }
 
 }  // namespace

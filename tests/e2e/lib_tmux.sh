@@ -165,3 +165,22 @@ tmux_terminal_restored() {
     echo "terminal state: $state (want 0 1)" >&2
     return 1
 }
+
+# Bytes typed into the pane that the program has not read yet.
+tmux_unread() {
+    python3 - "$(tmux_pane '#{pane_tty}')" <<'PY'
+import fcntl, os, struct, sys, termios
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY)
+print(struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0])
+PY
+}
+
+_tmux_all_read() {
+    [ "$(tmux_unread)" = 0 ]
+}
+
+# tmux_wait_read [SECONDS]: waits until the program has read every key typed so far: for a
+# screen that shows nothing new when a key arrives.
+tmux_wait_read() {
+    tmux_poll "${1:-10}" _tmux_all_read
+}

@@ -67,24 +67,22 @@ TEST_F(Loop, ASlowMachineDrivesTheDelayToOneAndKeepsItThere) {
     EXPECT_EQ(FDEL, 1);
 }
 
-TEST_F(Loop, HandEditedSpeedAndDelayKeepTheCalibrationInRange) {
+// A short settings file gives a speed of 0; a hand-edited one any delay. Neither may take the
+// delay out of its range (a speed of 0 once turned it into -2147483648 in the settings file).
+TEST_F(Loop, CalibrationKeepsTheDelayInRangeWhateverTheSettings) {
     struct Case {
         uint16_t ncycles;
         int32_t fdel, expect;
-    } cases[] = {
-        {0, 100, 100},                // no speed to aim at: the delay stays
-        {0, 0, 0},
-        {1, 2000000000, INT32_MAX},  // 1000 ticks in a second, scaled past 32 bits
-    };
+    } cases[] = {{0, 0, 0}, {0, 40, 40}, {1, 2000000000, INT32_MAX}};
     for (const auto& c : cases) {
         FIRSTRUN = true;
         NCYCLES = c.ncycles;
         FDEL = c.fdel;
         start_pacing();
-        DFLAG = false;  // every tick of this second counts
-        for (uint64_t t = plat::ticks_ms() + 1; t % 1000 != 0; ++t) tick_at(t);
-        tick_at(plat::ticks_ms() + 1);
-        EXPECT_EQ(FDEL, c.expect) << "NCYCLES " << c.ncycles << ", FDEL " << c.fdel;
+        // Ten ticks a second, over whole seconds.
+        const uint64_t t0 = plat::ticks_ms();
+        for (uint64_t t = t0 + 100; t <= t0 + 3000; t += 100) tick_at(t);
+        EXPECT_EQ(FDEL, c.expect) << c.fdel << " at " << c.ncycles;
     }
 }
 

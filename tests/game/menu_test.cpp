@@ -70,8 +70,9 @@ TEST_F(Menu, SpeedChangeRescalesTheDelay) {
     } cases[] = {
         {10, 100, 10, 100, false}, {10, 100, 20, 50, true}, {1, 50, 128, 1, true},
         {10, 25, 20, 12, true},    {10, 35, 20, 18, true},  {20, 50, 10, 100, true},
-        // Hand-edited settings: a negative delay scales as it is; a huge one stays in 32 bits.
-        {10, -30, 20, -15, true},  {65535, INT32_MAX, 1, INT32_MAX, true},
+        // Delays of a hand-edited settings file stay within what the delay can hold.
+        {128, 2000000000, 1, INT32_MAX, true}, {128, -2000000000, 1, INT32_MIN, true},
+        {10, -30, 20, -15, true},
     };
     for (const auto& c : cases) {
         NCYCLES = c.from;

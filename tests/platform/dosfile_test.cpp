@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/dosfile.h"
 #include "platform/error.h"
 #include "tests/support/tempdir.h"
@@ -93,6 +96,22 @@ TEST_F(DosFile, OpenFailuresGiveTheirCodes) {
     EXPECT_EQ(code_of([&] { f.open("nodir/x.txt"); }), 2);
     EXPECT_EQ(code_of([&] { f.open("folder"); }), 5);
     EXPECT_EQ(code_of([&] { f.open(""); }), 2);
+}
+
+TEST_F(DosFile, ANamedPipeOrALinkLoopIsRefusedAtOnce) {
+    ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    ASSERT_EQ(symlink("loop", "loop"), 0);
+    plat::TextIn t;
+    plat::ByteIn b;
+    EXPECT_EQ(code_of([&] { t.open("pipe"); }), 5);
+    EXPECT_EQ(code_of([&] { b.open("pipe"); }), 5);
+    EXPECT_EQ(code_of([&] { t.open("loop"); }), 3);
+    // The new settings go to a file beside the old one; a pipe of that name nobody reads.
+    ASSERT_EQ(mkfifo("s.txt.new", 0644), 0);
+    plat::TextOut o;
+    o.create("s.txt");
+    o.writeln("x");
+    EXPECT_EQ(code_of([&] { o.close(); }), 5);
 }
 
 TEST_F(DosFile, ByteFileReadsAtPositionsAndFailsPastTheEnd) {

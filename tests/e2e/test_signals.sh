@@ -1,0 +1,159 @@
+#!/bin/bash
+# Every way out from every state of the programs. coiltxt (in tmux): SIGINT, SIGTERM and SIGHUP
+# end it with status 128 + the signal, give the terminal back, print nothing and leave the
+# settings file alone. coilgfx (under a virtual X server): closing the window ends it with
+# status 0 and the settings written, except on the damaged-files screen, where they are not.
+# The states: main menu, number prompt, settings page, paused game, running game, end screen,
+# key-entry dialogue halfway through, damaged-files (crash) screen.
+# $1: the game folder.
+set -u
+. "$(dirname "$0")/lib_tmux.sh"
+. "$(dirname "$0")/lib_x.sh"
+
+W=$(mktemp -d)
+cleanup() { tmux_stop; x_stop; rm -rf "$W"; }
+trap cleanup EXIT
+cp -r "$1"/. "$W/base"
+G=$W/g
+STATES="menu prompt page paused running end keys crash"
+str() { sed -n "${1}p" "$W/base/coilstrs.txt" | tr -d '\r'; }
+
+fresh() {
+    rm -rf "$G"
+    cp -r "$W/base" "$G"
+    # The crash screen comes from a changed page file.
+    [ "$1" = crash ] && sed -i '21s/C O I L/C 0 I L/' "$G/coilpg0.txt"
+    return 0
+}
+
+# What the settings file holds once the state is reached: a stale marker, so that a write
+# afterwards shows.
+mark_settings() { printf 'stale\r\n' >"$G/coil.cfg"; }
+
+# ---- coiltxt ----
+_screen_moved() { [ "$(tmux_screen)" != "$1" ]; }
+
+txt_reach() {
+    if [ "$1" = crash ]; then
+        tmux_wait_for "$(str 13)" 20 || fail "no damaged-files message"
+        tmux_keys a
+        tmux_wait_read && tmux_keys b && tmux_wait_read || fail "keys not read"
+        return
+    fi
+    tmux_wait_for "MAIN MENU" 20 || fail "no main menu"
+    case $1 in
+        prompt)
+            tmux_keys 2
+            tmux_wait_for "$(str 31)2:" || fail "no prompt"
+            ;;
+        page)
+            tmux_keys 7
+            tmux_wait_for "a. Relative control" || fail "no options page"
+            ;;
+        paused | running | end)
+            tmux_keys 1
+            tmux_wait_row 1 "^┌─*┐$" 20 || fail "no game"
+            if [ "$1" = running ]; then
+                local before
+                before=$(tmux_screen)
+                tmux_keys /
+                tmux_poll 10 _screen_moved "$before" || fail "the game did not go on"
+            elif [ "$1" = end ]; then
+                tmux_keys Escape
+                tmux_wait_for "$(str 66)" || fail "no end screen"
+            fi
+            ;;
+        keys)
+            tmux_keys 6
+            tmux_wait_for "$(str 45)" || fail "no keys page"
+            tmux_keys 1
+            tmux_wait_for "up:" || fail "no key dialogue"
+            tmux_keys t
+            tmux_wait_for "left:" || fail "first key not taken"
+            ;;
+    esac
+}
+
+for state in $STATES; do
+    for sig in INT TERM HUP; do
+        fresh "$state"
+        tmux_start tmux-256color "$G" ./coiltxt
+        txt_reach "$state"
+        mark_settings
+        kill -s "$sig" "$(tmux_pid)"
+        status=$(tmux_wait_exit 20) || fail "coiltxt $state $sig: no exit"
+        want=$((128 + $(kill -l "$sig")))
+        [ "$status" = "$want" ] || fail "coiltxt $state $sig: exit status $status, want $want"
+        tmux_terminal_restored || fail "coiltxt $state $sig: terminal not given back"
+        [ -z "$(tmux_screen | grep -v '^ *$')" ] || fail "coiltxt $state $sig: output after the end"
+        [ "$(cat "$G/coil.cfg")" = $'stale\r' ] || fail "coiltxt $state $sig: settings written"
+        tmux_stop
+    done
+    echo "ok   coiltxt $state: INT TERM HUP"
+done
+
+# ---- coilgfx ----
+x_start 640x480
+trap cleanup EXIT
+screen_sum() { import -display "$DISPLAY" -window root -depth 8 rgb:- | md5sum; }
+_changed() { [ "$(screen_sum)" != "$1" ]; }
+# x_key_and_wait KEY: presses KEY and waits until the screen shows something new.
+x_key_and_wait() {
+    local before
+    before=$(screen_sum)
+    x_key "$1"
+    x_poll 20 _changed "$before" || x_fail "$state: nothing changed after $1"
+}
+
+gfx_reach() {
+    x_wait_window coilgfx >/dev/null
+    x_focus
+    if [ "$1" = crash ]; then
+        x_wait_pixel 1 1 '#FFFFFF'
+        x_key a
+        x_key_and_wait b
+        return
+    fi
+    x_wait_pixel 8 10 '#FFFFFF'
+    case $1 in
+        prompt) x_key_and_wait 2 ;;
+        page) x_key_and_wait 7 ;;
+        paused | running | end)
+            x_key 1
+            x_wait_pixel 4 4 '#555555'
+            if [ "$1" = running ]; then
+                x_key_and_wait slash
+            elif [ "$1" = end ]; then
+                x_key Escape
+                x_wait_pixel 9 460 '#FFFFFF'
+            fi
+            ;;
+        keys)
+            x_key_and_wait 6
+            x_key_and_wait 1
+            x_key_and_wait t
+            ;;
+    esac
+}
+
+for state in $STATES; do
+    fresh "$state"
+    (cd "$G" && exec ./coilgfx 2>"$W/err") &
+    PID=$!
+    gfx_reach "$state"
+    mark_settings
+    x_close
+    x_wait_exit "$PID"
+    [ "$X_STATUS" = 0 ] || x_fail "coilgfx $state: exit status $X_STATUS: $(cat "$W/err")"
+    x_wait_no_window coilgfx
+    [ ! -s "$W/err" ] || x_fail "coilgfx $state: $(cat "$W/err")"
+    if [ "$state" = crash ]; then
+        [ "$(cat "$G/coil.cfg")" = $'stale\r' ] || x_fail "coilgfx crash: settings written"
+    else
+        # Written whole, as in memory: the delay may have been calibrated during a game.
+        [ "$(sed 2d "$G/coil.cfg")" = "$(sed 2d "$W/base/coil.cfg")" ] ||
+            x_fail "coilgfx $state: settings written as $(cat -A "$G/coil.cfg")"
+    fi
+    echo "ok   coilgfx $state: window closed"
+done
+echo "signals and window: ok"
