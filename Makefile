@@ -1,14 +1,20 @@
-# The two set-up commands: `make play` plays, `make test` runs every test.
-# The long forms of the soaks: `make soak` (the rules with four computer players, tens of millions
-# of ticks) and `make long-games` (both real programs, sanitizer build, several minutes each).
+# The two set-up commands: `make play` plays, `make test` runs every test. `make bench` measures
+# (a few minutes) and prints one table of figures; it is no part of `make test`. `make fuzz` runs
+# the fuzzers for longer than `make test` does. The long forms of the soaks: `make soak` (the
+# rules with four computer players, tens of millions of ticks) and `make long-games` (both real
+# programs, sanitizer build, several minutes each).
 BUILD      := build
 ASAN_BUILD := build-asan
+FUZZ_BUILD := build-fuzz
 JOBS       ?= $(shell nproc)
+# Seconds per fuzzer: `make fuzz` runs long, `make test` briefly, from the seeds alone.
+FUZZ_SECONDS       ?= 60
+FUZZ_SHORT_SECONDS ?= 8
 SOAK_TICKS ?= 20000000
 LONG_GAME_SECONDS ?= 300
 LONG_GAME_ROUNDS  ?= 5
 
-.PHONY: deps build build-asan play play-txt test soak long-games clean
+.PHONY: deps build build-asan build-fuzz play play-txt test fuzz fuzz-short bench soak long-games clean
 
 deps:
 	@./tools/install-deps.sh
@@ -21,6 +27,12 @@ build-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCOIL_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
 
+# The fuzzers need clang and libFuzzer; they get a build folder of their own.
+build-fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DCOIL_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) --target fuzzers -j$(JOBS)
+
 play: build
 	cd $(BUILD)/game && ./coilgfx
 
@@ -30,6 +42,20 @@ play-txt: build
 test: build build-asan
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
+	@$(MAKE) --no-print-directory fuzz-short
+
+# Every fuzzer for FUZZ_SECONDS; what the runs find stays in build-fuzz/work for the next run.
+fuzz: build-fuzz
+	./fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_BUILD)/work $(FUZZ_SECONDS)
+
+fuzz-short: build-fuzz
+	@rm -rf $(FUZZ_BUILD)/short
+	./fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_BUILD)/short $(FUZZ_SHORT_SECONDS)
+
+# The build's messages go to stderr, so that stdout holds the table alone.
+bench:
+	@$(MAKE) --no-print-directory build >&2
+	@bash bench/run.sh $(BUILD)
 
 # Random games on the rules of both programs with the arena's invariants checked after every
 # tick: SOAK_TICKS ticks for each soak (COIL_SOAK_SEED picks other games for the arena's).
@@ -44,4 +70,4 @@ long-games: build-asan
 		bash tests/e2e/test_long_games.sh $(ASAN_BUILD)/game
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

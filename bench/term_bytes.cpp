@@ -1,6 +1,12 @@
-// Bytes the terminal back end sends per refresh: the whole screen, and the few cells that four
-// snakes change per tick. The back end runs on a pseudo-terminal of 80 x 50 whose other end
-// counts what arrives; each terminal type runs in a child process of its own.
+// Bytes the terminal back end sends per refresh, and how long a refresh takes: the whole screen,
+// and the few cells that four snakes change per tick. The back end runs on a pseudo-terminal of
+// 80 x 50 whose other end counts what arrives; each terminal type runs in a child process of its
+// own. One line per terminal type, figures as name=value:
+//   first   bytes of the first screen (the frame)        page  bytes of a menu page (every row)
+//   tick8   bytes per tick, 4 snakes, 8 cells changed    tick12  the same with bright heads
+//   worst8, worst12  the largest tick                    leave  bytes to give the terminal back
+//   us8, us8p99, usfull, usfullp99  microseconds per refresh (median, 99th percentile) of a
+//   tick of 8 cells and of a menu page, what curses spends until the bytes are on the pty
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -9,11 +15,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "display/display.h"
 #include "platform/backend.h"
@@ -50,9 +58,15 @@ void reader() {
     }
 }
 
-// Bytes sent by one pump; everything written before it returns is on the pty by then.
-long pump_bytes() {
+// Bytes sent by one pump; everything written before it returns is on the pty by then. The
+// time the pump took goes into us, when given.
+long pump_bytes(std::vector<double>* us = nullptr) {
+    const auto t0 = std::chrono::steady_clock::now();
     plat::pump(0);
+    if (us)
+        us->push_back(std::chrono::duration<double, std::micro>(
+                          std::chrono::steady_clock::now() - t0)
+                          .count());
     std::lock_guard<std::mutex> g(count_lock);
     drain();
     const long n = counted;
@@ -87,6 +101,16 @@ void place(Snake& s, int body) {
     for (int i = 0; i < s.len; ++i) SQUARE(s.tx + i * s.dx, s.ty + i * s.dy);
 }
 
+struct Spread {
+    double median, p99;
+};
+
+Spread spread(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    if (v.empty()) return {0, 0};
+    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)]};
+}
+
 void measure(const char* term, int out) {
     winsize ws{};
     ws.ws_row = 50;
@@ -103,33 +127,41 @@ void measure(const char* term, int out) {
     FRAME(1, 1, 80, 49);
     const long first = pump_bytes();
 
-    // A menu page: every row rewritten in green.
-    CLR(1);
-    for (int r = 0; r < 49; ++r) WRTLN(std::string(78, static_cast<char>('A' + r % 26)));
-    const long page = pump_bytes();
+    // Menu pages: every cell rewritten, in two colours by turns; no row of a page is a row of
+    // the one before, so curses cannot scroll one into the other.
+    long page = 0;
+    std::vector<double> page_us, tick_us;
+    for (int i = 0; i < 40; ++i) {
+        CLR(1);
+        DRAWCOLOR(i % 2 ? 10 : 15);
+        for (int r = 0; r < 49; ++r) WRTLN(std::string(78, static_cast<char>('A' + i % 26)));
+        page = pump_bytes(&page_us);
+    }
 
     const int body[5] = {0, 5, 2, 4, 6}, head[5] = {0, 13, 10, 12, 14};
     long sums[2] = {0, 0}, worst[2] = {0, 0};
-    const int ticks = 30;
+    const int ticks = 30, rounds = 10;
     for (int bright = 0; bright < 2; ++bright) {
-        CLR(0);
-        FRAME(1, 1, 80, 49);
-        Snake s[5] = {{},
-                      {0, 0, 1, 0, 6, 5, 10},
-                      {0, 0, 1, 0, 15, 5, 30},
-                      {0, 0, 0, 1, 8, 20, 3},
-                      {0, 0, 0, 1, 15, 60, 3}};
-        for (int p = 1; p <= 4; ++p) {
-            s[p].x = s[p].tx + (s[p].len - 1) * s[p].dx;
-            s[p].y = s[p].ty + (s[p].len - 1) * s[p].dy;
-            place(s[p], body[p]);
-        }
-        pump_bytes();
-        for (int i = 0; i < ticks; ++i) {
-            for (int p = 1; p <= 4; ++p) move(s[p], bright == 1, body[p], head[p]);
-            const long n = pump_bytes();
-            sums[bright] += n;
-            worst[bright] = std::max(worst[bright], n);
+        for (int round = 0; round < rounds; ++round) {
+            CLR(0);
+            FRAME(1, 1, 80, 49);
+            Snake s[5] = {{},
+                          {0, 0, 1, 0, 6, 5, 10},
+                          {0, 0, 1, 0, 15, 5, 30},
+                          {0, 0, 0, 1, 8, 20, 3},
+                          {0, 0, 0, 1, 15, 60, 3}};
+            for (int p = 1; p <= 4; ++p) {
+                s[p].x = s[p].tx + (s[p].len - 1) * s[p].dx;
+                s[p].y = s[p].ty + (s[p].len - 1) * s[p].dy;
+                place(s[p], body[p]);
+            }
+            pump_bytes();
+            for (int i = 0; i < ticks; ++i) {
+                for (int p = 1; p <= 4; ++p) move(s[p], bright == 1, body[p], head[p]);
+                const long n = pump_bytes(bright ? nullptr : &tick_us);
+                sums[bright] += n;
+                worst[bright] = std::max(worst[bright], n);
+            }
         }
     }
     GRAPH_DONE();
@@ -137,22 +169,23 @@ void measure(const char* term, int out) {
     stop = true;
     t.join();
 
+    const double n = ticks * rounds;
+    const Spread cells = spread(tick_us), full = spread(page_us);
     char line[400];
-    const int n = std::snprintf(
+    const int len = std::snprintf(
         line, sizeof line,
-        "%-15s first screen %5ld | menu page %5ld | 4 snakes, 8 cells: %5.1f per tick "
-        "(%4.1f per snake, worst %ld) | bright heads, 12 cells: %5.1f (%4.1f per snake) | "
-        "leaving %ld\n",
-        term, first, page, double(sums[0]) / ticks, double(sums[0]) / ticks / 4, worst[0],
-        double(sums[1]) / ticks, double(sums[1]) / ticks / 4, restore);
-    ssize_t ignored = write(out, line, static_cast<std::size_t>(n));
+        "%-15s first=%ld page=%ld tick8=%.1f worst8=%ld tick12=%.1f worst12=%ld leave=%ld "
+        "us8=%.1f us8p99=%.1f usfull=%.1f usfullp99=%.1f\n",
+        term, first, page, double(sums[0]) / n, worst[0], double(sums[1]) / n, worst[1],
+        restore, cells.median, cells.p99, full.median, full.p99);
+    ssize_t ignored = write(out, line, static_cast<std::size_t>(len));
     (void)ignored;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::printf("Bytes written to the terminal per refresh (80 x 50 pty)\n");
+    std::printf("Terminal refreshes on an 80 x 50 pty: bytes and microseconds\n");
     std::fflush(stdout);
     const char* terms[] = {"tmux-256color", "screen", "xterm-256color", "xterm"};
     for (const char* term : terms) {

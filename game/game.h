@@ -25,6 +25,8 @@ void ARENA_SIZE();
 void MAIN_MENU();
 void SHOWPAGE(int k);
 int16_t ASKINT(char d, int16_t lo, int16_t hi);
+// The refusal on the command line: the not-allowed message, one key, and the line erased.
+void REFUSE();
 void SPEED_CHANGE(int16_t v);
 // A delay worked out in floating point, rounded to the nearest whole number (halves to even)
 // and held within what FDEL can store: a hand-edited settings file may hold any delay.

@@ -29,8 +29,9 @@ bool in_key_strings(char c) {
     return false;
 }
 
-// A paused game waits this long for a key in each pass, so that it does not spin a core.
-constexpr int PAUSED_POLL_MS = 5;
+// A paused game waits up to this long for a key in each pass, so that it does not spin a core;
+// a key ends the wait at once. Every pass wakes the back end, so the passes are kept few.
+constexpr int PAUSED_POLL_MS = 100;
 
 void read_keyboard() {
     while (PAUSE ? plat::keypressed_wait(PAUSED_POLL_MS) : plat::keypressed()) {

@@ -30,12 +30,7 @@ int16_t ask(char d, const std::function<bool(int16_t)>& allowed) {
             CHK = true;
             return CHECK;
         }
-        INT1(3, 46);
-        ERASE_PROMPT();
-        WRTLN(STR_A[32]);
-        plat::readkey();
-        INT1(3, 46);
-        ERASE_PROMPT();
+        REFUSE();
         CHK = false;
     }
 }
@@ -47,6 +42,15 @@ void LINE_VALUE(const std::string& label, int16_t x, int16_t v) {
     X = x;
     WRTINT(v);
     WRTLN("");
+}
+
+void REFUSE() {
+    INT1(3, 46);
+    ERASE_PROMPT();
+    WRTLN(STR_A[32]);
+    plat::readkey();
+    INT1(3, 46);
+    ERASE_PROMPT();
 }
 
 void CLOSE_REQUESTED() {

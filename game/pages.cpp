@@ -124,12 +124,7 @@ void PAGE_RESOLUTION() {
             break;
         }
         if (CH == '9') break;
-        INT1(3, 46);
-        ERASE_PROMPT();
-        WRTLN(STR_A[32]);
-        plat::readkey();
-        INT1(3, 46);
-        ERASE_PROMPT();
+        REFUSE();
     }
     CH = '?';
 }

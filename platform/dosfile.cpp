@@ -157,6 +157,14 @@ void TextOut::close() {
         ::unlink(tmp.c_str());
         io_error(code_of_errno(e), "cannot replace", name_);
     }
+    // The rename itself reaches the disk with the folder.
+    const std::string::size_type slash = name_.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : name_.substr(0, slash + 1);
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
     buf_.clear();
 }
 

@@ -38,7 +38,7 @@ bool keypressed_wait(int ms) {
 
 uint8_t readkey() {
     // The second byte of an extended key is already queued with the first.
-    while (queue.empty()) pump(50);
+    while (queue.empty()) pump(KEY_WAIT_MS);
     uint8_t c = queue.front();
     queue.pop_front();
     return c;

@@ -24,6 +24,10 @@ bool keypressed();
 // Like keypressed, but when nothing is waiting the back end may wait up to ms milliseconds for
 // a key, so that a polling loop does not spin a processor core.
 bool keypressed_wait(int ms);
+// The longest single wait of readkey for the back end. A key, or any event of the window or
+// the terminal, ends it at once, so a long wait costs no time; it keeps a program idling in a
+// menu from waking up many times a second.
+constexpr int KEY_WAIT_MS = 500;
 // The next byte of the queue; waits for a key when the queue is empty.
 uint8_t readkey();
 

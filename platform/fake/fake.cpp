@@ -12,9 +12,10 @@ namespace {
 
 std::multimap<uint64_t, std::string> script;
 long pump_count = 0;
-// Pumps in a row that found nothing to deliver and nothing scripted: a polling loop that waits
-// for a key no script brings would otherwise run for ever.
+// Pumps in a row, with the clock standing still, that found nothing to deliver and nothing
+// scripted: a polling loop that waits for a key no script brings would otherwise run for ever.
 long idle_pumps = 0;
+uint64_t idle_since = 0;
 constexpr long IDLE_LIMIT = 1000000;
 
 void deliver_due() {
@@ -28,14 +29,19 @@ class FakeBackend : public Backend {
 public:
     void pump(int wait_ms) override {
         ++pump_count;
+        if (ticks_ms() != idle_since) {
+            idle_since = ticks_ms();
+            idle_pumps = 0;
+        }
         deliver_due();
         if (queued_keys() > 0) {
             idle_pumps = 0;
             return;
         }
         if (script.empty()) {
-            // A wait for a key that no script will ever bring ends the test instead of hanging.
-            if (wait_ms >= 50 || ++idle_pumps > IDLE_LIMIT) throw OutOfKeys();
+            // A wait for a key that no script will ever bring (readkey's) ends the test instead
+            // of hanging; shorter waits are polls, which give up by themselves.
+            if (wait_ms >= KEY_WAIT_MS || ++idle_pumps > IDLE_LIMIT) throw OutOfKeys();
             return;
         }
         // Waiting passes time on the fake clock, up to the next scripted key.

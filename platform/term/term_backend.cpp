@@ -20,7 +20,7 @@
 #include "platform/backend.h"
 #include "platform/error.h"
 #include "platform/keyboard.h"
-#include "platform/term/cp437.h"
+#include "platform/cp437.h"
 #include "platform/textscreen.h"
 
 namespace plat::term {

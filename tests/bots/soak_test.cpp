@@ -1,9 +1,10 @@
-// Long games of four computer players on random settings, played on the real rules, with the
+// Long games of four computer players on random settings, played by the real game loop, with the
 // arena's invariants checked after every tick. COIL_SOAK_TICKS sets the ticks per program.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "arena/arena.h"
@@ -13,7 +14,9 @@
 #include "game/game.h"
 #include "platform/clock.h"
 #include "platform/fake/fake.h"
+#include "files/strings.h"
 #include "tests/support/invariants.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -23,16 +26,19 @@ long soak_ticks() {
 }
 
 struct Stats {
-    long games = 0, ticks = 0, no_room = 0, deaths = 0, turns = 0, reversals = 0;
+    long games = 0, ticks = 0, no_room = 0, deaths = 0;
 };
 
 int16_t pick(int lo, int hi) { return static_cast<int16_t>(lo + plat::random(hi - lo + 1)); }
 
-// Random settings, and the rest of the game start as the game does it, without the files and
-// the walls file.
+// Random settings through the settings file, then the game's own set-up.
 void new_game(bool txt) {
     reset_all();
     TEXTBUILD = txt;
+    STR_A[1] = "coil.cfg";
+    STR_A[2] = "walls.txt";
+    NCYCLES = 128;
+    FDEL = 1;
     NUMP = 4;
     NOFBTS = 4;
     KE[1] = "ulrd";
@@ -55,133 +61,59 @@ void new_game(bool txt) {
     RESCODE = pick(1, 4);
     const int lo = (width[RESCODE] + 79) / 80, hi = width[RESCODE] / 10;
     ES = txt ? 12 : pick(lo, plat::random(4) == 0 ? hi : lo + (hi - lo) / 4);
+    SCH();
     GRAPH_INIT();
     ARENA_SIZE();
-
-    for (int i = 1; i <= 4; ++i) HCI[i] = static_cast<int16_t>(HL ? CI[i] + 8 : CI[i]);
-    if (!txt) {
-        if (TWALLS) {
-            FRAME(0, 0, static_cast<int16_t>(HM - 1), static_cast<int16_t>(VM - 1));
-        } else {
-            WALL(0, 0, HM - 1, 0);
-            WALL(0, 0, 0, VM - 1);
-            WALL(HM - 1, VM - 1, HM - 1, 0);
-            WALL(HM - 1, VM - 1, 0, HM - 1);
-        }
-    }
-    for (int i = 1; i <= 4; ++i) {
-        NV[i] = 3;
-        DI[i] = 1;
-        NI[i] = 1;
-    }
-    GENERATE_MAP();
-    BOT_PRECALC();
-    for (int16_t i = 1; i <= NUMP; ++i) PLACESNK(i);
-    for (int i = 1; i <= 4; ++i) LI[i] = i <= NUMP;
-    for (int i = 1; i <= 4; ++i) WX[i] = -1;
-    PRISE();
-    if (txt) FRAME(1, 1, HM, VM);
+    GAME_SETUP();
+    PAUSE = false;
 }
 
-// One tick: computer snakes come back, timers run down, the snakes move (those that turned
-// first, in the order of their keys), the food is taken and moves.
-void tick() {
-    for (int16_t i = 1; i <= NOFBTS; ++i) {
-        if (!LI[i] && i <= NUMP) {
-            PLACESNK(i);
-            LI[i] = true;
-            NI[i] = 3;
-        }
-    }
-    for (int i = 1; i <= NUMP; ++i) {
-        if (COUNTER[i] > 0) --COUNTER[i];
-        if (IMC[i] > 0 && --IMC[i] == 0) IMI[i] = false;
-        if (DHC[i] > 0 && --DHC[i] == 0) DHEAD[i] = false;
-    }
-    for (int i = 1; i <= 4; ++i) {
-        MOVED[i] = false;
-        ORDER[i] = 0;
-    }
-    for (size_t k = 0; k < QQQ.size(); ++k)
-        for (uint8_t j = 1; j <= 4; ++j)
-            if (KE[j].find(QQQ[k]) != std::string::npos) ORDER[k + 1] = j;
-    for (int h = 1; h <= NUMP; ++h) {
-        const int16_t p = ORDER[h];
-        if (p >= 1 && p <= 4 && LI[p]) MOV(p);
-    }
-    for (int16_t i = 1; i <= 4; ++i) {
-        if (LI[i] && !MOVED[i]) MOV(i);
-    }
-    for (int i = 1; i <= 4; ++i) {
-        if (LI[i] && PIX[i][1] == XPI[1] && PIY[i][1] == YPI[1]) {
-            PRISE();
-            PRII[i] = true;
-        }
-    }
-    // Someone at the keyboard now and then steers the food and asks for a food wall.
-    if (plat::random(40) == 0) DP = pick(1, 4);
-    if (plat::random(60) == 0) WW = true;
-    PRISE1();
-}
-
-// The computer players choose their keys, and each chosen key turns its snake: the key's
-// position in a key string gives the direction; the opposite one reverses a double head.
-std::string input(Stats& st) {
-    QQQ.clear();
+// The computer players' last choices are keys of their own or "keep going".
+std::string bots_fault() {
     for (uint8_t b = 1; b <= NOFBTS; ++b) {
-        CALC_P(b);
-        if (IB < 1 || IB > 4)
-            return "bot " + std::to_string(b) + " chose direction " + std::to_string(IB);
+        if (IB < 1 || IB > 4) return "a bot chose direction " + std::to_string(IB);
         if (CB[b] != 30 && KE[b].find(CB[b]) > 3)
             return "bot " + std::to_string(b) + " pressed a key not its own";
-        if (KE[b].find(CB[b]) != std::string::npos) QQQ += CB[b];
-    }
-    static const int16_t dir_of[5] = {0, 4, 3, 1, 2};
-    for (char key : QQQ) {
-        for (int16_t i = 1; i <= NUMP; ++i) {
-            const auto q = KE[i].find(key);
-            if (q > 3) continue;
-            const int16_t d = dir_of[q + 1];
-            if (std::abs(DI[i] - d) != 2) {
-                DI[i] = d;
-                ++st.turns;
-            } else if (DHEAD[i]) {
-                TURN1(i);
-                ++st.reversals;
-            }
-        }
     }
     return "";
 }
 
+// Someone at the keyboard now and then steers the food and asks for a food wall.
+void keyboard() {
+    static const char arrows[4] = {72, 75, 77, 80};
+    if (plat::random(40) == 0) plat::fake::keys(std::string(1, '\0') + arrows[plat::random(4)]);
+    if (plat::random(60) == 0) plat::fake::keys("/");
+}
+
 void soak(bool txt, uint32_t seed) {
+    TempDir dir;
+    std::filesystem::copy_file(std::string(TEST_DATA_DIR) + "/walls.txt", "walls.txt");
     plat::fake::install();
     plat::randseed(seed);
     Stats st;
     const long want = soak_ticks();
     while (st.ticks < want) {
         new_game(txt);
+        plat::randseed(seed + static_cast<uint32_t>(st.games));
         ++st.games;
         // A snake without room ends the game; the tick that found no room is not looked at.
         const long len = pick(300, 5000);
         const std::string where = txt ? " (coiltxt)" : "";
+        ASSERT_EQ(TD ? "" : arena_faults(), "") << "game " << st.games << where;
         for (long t = 0; t < len && !TD && st.ticks < want; ++t) {
-            std::string fault = t == 0 ? arena_faults() : "";
-            if (fault.empty()) fault = input(st);
-            ASSERT_EQ(fault, "") << "game " << st.games << ", tick " << t << where;
-            tick();
+            TICK();
             ++st.ticks;
-            fault = TD ? "" : arena_faults();
-            ASSERT_EQ(fault, "") << "game " << st.games << ", tick " << t << where;
+            ASSERT_EQ(TD ? "" : arena_faults(), "") << "game " << st.games << ", tick " << t << where;
+            keyboard();
+            INPUT_STAGE();
+            ASSERT_EQ(bots_fault(), "") << "game " << st.games << ", tick " << t << where;
         }
         st.no_room += TD;
         for (int i = 1; i <= 4; ++i) st.deaths += DEATHI[i];
         GRAPH_DONE();
     }
-    std::printf("[ soak %s ] %ld ticks in %ld games (%ld without room), %ld deaths, %ld turns, "
-                "%ld reversals\n",
-                txt ? "coiltxt" : "coilgfx", st.ticks, st.games, st.no_room, st.deaths, st.turns,
-                st.reversals);
+    std::printf("[ soak %s ] %ld ticks in %ld games (%ld without room), %ld deaths\n",
+                txt ? "coiltxt" : "coilgfx", st.ticks, st.games, st.no_room, st.deaths);
     plat::fake::uninstall();
 }
 

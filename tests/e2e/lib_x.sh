@@ -149,3 +149,18 @@ x_wait_exit() {
     wait "$1"
     X_STATUS=$?
 }
+
+# x_game GAME_FOLDER [WIDTHxHEIGHT]: a copy of the game folder to play in (kept in WORK and made
+# the current folder) and a virtual screen; both go away at exit.
+x_game() {
+    WORK=$(mktemp -d)
+    cp -r "$1"/. "$WORK"/
+    cd "$WORK" || x_fail "cannot enter $WORK"
+    x_start "${2:-640x480}"
+    trap _x_game_end EXIT
+}
+
+_x_game_end() {
+    x_stop
+    rm -rf "$WORK"
+}

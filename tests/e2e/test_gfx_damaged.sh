@@ -7,12 +7,7 @@ set -u
 GAME=$1
 . "$(dirname "$0")/lib_x.sh"
 
-work=$(mktemp -d)
-cleanup() { x_stop; rm -rf "$work"; }
-cp -r "$GAME"/. "$work"/
-cd "$work" || exit 1
-x_start 640x480
-trap cleanup EXIT
+x_game "$GAME"
 
 # One changed character in the main menu's page file.
 sed -i '21s/C O I L/C 0 I L/' coilpg0.txt

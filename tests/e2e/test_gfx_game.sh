@@ -6,20 +6,15 @@ set -u
 GAME=$1
 . "$(dirname "$0")/lib_x.sh"
 
-work=$(mktemp -d)
-cleanup() { x_stop; rm -rf "$work"; }
-cp -r "$GAME"/. "$work"/
-cd "$work" || exit 1
-x_start 640x480
-trap cleanup EXIT
+x_game "$GAME"
 
 # Two humans, no computer players, no random walls, 10 ticks a second with a delay far off.
 sed -i -e '1s/.*/10\r/' -e '2s/.*/60\r/' -e '3s/.*/2\r/' -e '4s/.*/0\r/' -e '5s/.*/0\r/' coil.cfg
 
 # Where the pixels of one colour lie on the screen ("WxH+X+Y"), or nothing when there are none.
 where() {
-    x_shot "$work/now.png"
-    convert "$work/now.png" -fill black +opaque "$1" -format '%@' info: 2>/dev/null
+    x_shot "$WORK/now.png"
+    convert "$WORK/now.png" -fill black +opaque "$1" -format '%@' info: 2>/dev/null
 }
 moved() { [ "$(where "$1")" != "$2" ]; }
 

@@ -6,17 +6,12 @@ set -u
 GAME=$1
 . "$(dirname "$0")/lib_x.sh"
 
-work=$(mktemp -d)
-cleanup() { x_stop; rm -rf "$work"; }
-cp -r "$GAME"/. "$work"/
-cd "$work" || exit 1
-x_start 640x480
-trap cleanup EXIT
+x_game "$GAME"
 
 # The prompt ">" of the command line (text column 1, line 46) has a white pixel at (9, 460),
 # the "M" of the first menu line one at (8, 10).
 start_menu() {
-    ./coilgfx 2>"$work/stderr" &
+    ./coilgfx 2>"$WORK/stderr" &
     PID=$!
     x_wait_window coilgfx >/dev/null
     x_focus
@@ -25,13 +20,13 @@ start_menu() {
 }
 
 start_menu
-x_shot "$work/menu.png"
+x_shot "$WORK/menu.png"
 x_key 2
 x_type 3
 x_key Return
 x_key 9
 x_wait_exit "$PID"
-[ "$X_STATUS" -eq 0 ] || x_fail "coilgfx ended with $X_STATUS: $(cat "$work/stderr")"
+[ "$X_STATUS" -eq 0 ] || x_fail "coilgfx ended with $X_STATUS: $(cat "$WORK/stderr")"
 [ "$(sed -n 3p coil.cfg | tr -d '\r')" = 3 ] || x_fail "settings hold $(sed -n 3p coil.cfg) snakes"
 
 # Closing the window ends the program as 9 does: the settings are written (a short settings file

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "arena/arena.h"
 #include "display/display.h"
 #include "files/settings.h"
@@ -70,6 +72,7 @@ TEST_F(Menu, SpeedChangeRescalesTheDelay) {
         {10, 25, 20, 12, true},    {10, 35, 20, 18, true},  {20, 50, 10, 100, true},
         // Delays of a hand-edited settings file stay within what the delay can hold.
         {128, 2000000000, 1, INT32_MAX, true}, {128, -2000000000, 1, INT32_MIN, true},
+        {10, -30, 20, -15, true},
     };
     for (const auto& c : cases) {
         NCYCLES = c.from;

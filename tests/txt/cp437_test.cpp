@@ -1,10 +1,10 @@
 // The character set of the terminal back end: CP437 to Unicode and back.
 #include <gtest/gtest.h>
 
-#include "platform/term/cp437.h"
+#include "platform/cp437.h"
 
-using plat::term::cp437_to_unicode;
-using plat::term::unicode_to_cp437;
+using plat::cp437_to_unicode;
+using plat::unicode_to_cp437;
 
 TEST(Cp437, EveryCodeComesBackFromItsUnicodeCharacter) {
     for (int c = 0; c < 256; ++c)

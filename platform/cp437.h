@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-namespace plat::term {
+namespace plat {
 
 // The Unicode character of every CP437 code. 1..31 and 127 are the PC's graphic characters
 // (smileys, card suits, arrows, the house); 0 is NUL, which the screen shows as a blank.
@@ -55,4 +55,4 @@ inline constexpr int unicode_to_cp437(char32_t u) {
     return -1;
 }
 
-}  // namespace plat::term
+}  // namespace plat

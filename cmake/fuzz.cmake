@@ -1,0 +1,41 @@
+# libFuzzer build (clang only), for a build folder of its own: everything is compiled with the
+# fuzzer's coverage and the address and undefined-behaviour sanitizers. One fuzzer per target in
+# fuzz/, each over the core, the fake back end and one drawing layer; they are defined at the end
+# of the top directory, once the core exists, and built by `cmake --build <dir> --target fuzzers`.
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "COIL_FUZZ needs clang++ (libFuzzer): -DCMAKE_CXX_COMPILER=clang++")
+endif()
+add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+  -fno-sanitize-recover=undefined)
+add_link_options(-fsanitize=address,undefined)
+
+# coil_fuzz(name source display [definitions...])
+function(coil_fuzz name source display)
+  add_executable(${name} fuzz/${source} $<TARGET_OBJECTS:coilcore>)
+  target_link_libraries(${name} coilfuzz ${display} coilfake)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_compile_definitions(${name} PRIVATE ${ARGN})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  add_dependencies(fuzzers ${name})
+endfunction()
+
+# Coverage that would only steer the fuzzers astray: the checks of the targets themselves, and
+# the pixel loops of the graphics primitives (the sanitizers still watch both).
+set_source_files_properties(platform/graph.cpp PROPERTIES
+  COMPILE_OPTIONS -fno-sanitize=fuzzer-no-link)
+
+function(coil_fuzz_targets)
+  add_library(coilfuzz STATIC fuzz/support.cpp tests/support/invariants.cpp)
+  target_compile_definitions(coilfuzz PRIVATE COIL_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
+  target_compile_options(coilfuzz PRIVATE -fno-sanitize=fuzzer-no-link)
+  add_custom_target(fuzzers)
+  coil_fuzz(fuzz_textin textin.cpp coildisp_gfx)
+  coil_fuzz(fuzz_init init.cpp coildisp_gfx)
+  coil_fuzz(fuzz_read_strings read_strings.cpp coildisp_gfx)
+  coil_fuzz(fuzz_file_corr file_corr.cpp coildisp_gfx)
+  coil_fuzz(fuzz_walls walls.cpp coildisp_gfx)
+  coil_fuzz(fuzz_walls_txt walls.cpp coildisp_txt COIL_TEXT_BUILD=1)
+  coil_fuzz(fuzz_input input.cpp coildisp_gfx)
+  coil_fuzz(fuzz_input_txt input.cpp coildisp_txt COIL_TEXT_BUILD=1)
+endfunction()
+cmake_language(DEFER CALL coil_fuzz_targets)

@@ -1,0 +1,71 @@
+# `cmake --install`: the two programs where only their launchers look for them, the data files
+# and check files as the build made them, a launcher per program on the PATH, and a desktop entry
+# with an icon for coilgfx.
+#
+#   bin/coilgfx, bin/coiltxt        launchers (dist/launcher.sh.in)
+#   libexec/coil/coilgfx, coiltxt   the programs
+#   share/coil/                     data files and check files, copied into each user's game folder
+#   share/applications/coilgfx.desktop, share/icons/hicolor/64x64/apps/coilgfx.png
+#
+# The launchers find the other files relative to themselves, so the prefix may be moved.
+include(GNUInstallDirs)
+
+set(COIL_PROGRAMS_DIR ${CMAKE_INSTALL_LIBEXECDIR}/coil)
+set(COIL_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/coil)
+
+install(TARGETS coilgfx coiltxt RUNTIME DESTINATION ${COIL_PROGRAMS_DIR})
+
+# The checked files go together with the check files made from them, both from the game folder;
+# the others (settings, walls) from data/, so that settings played with in the build never ship.
+set(COIL_REFRESH_LINES "")
+set(COIL_PLAIN_DATA ${DATA_FILES})
+foreach(name check IN ZIP_LISTS GUARDED CHECK_OUTPUTS)
+  list(REMOVE_ITEM COIL_PLAIN_DATA ${CMAKE_SOURCE_DIR}/data/${name})
+  get_filename_component(chk "${check}" NAME)
+  install(FILES "${GAME_DIR}/${name}" "${check}" DESTINATION ${COIL_SHARE_DIR})
+  # Names come from the strings file and may hold any printable character but ';'.
+  string(REPLACE "'" "'\\''" qname "${name}")
+  string(REPLACE "'" "'\\''" qchk "${chk}")
+  string(APPEND COIL_REFRESH_LINES "refresh '${qname}' '${qchk}'\n")
+endforeach()
+string(STRIP "${COIL_REFRESH_LINES}" COIL_REFRESH_LINES)
+install(FILES ${COIL_PLAIN_DATA} DESTINATION ${COIL_SHARE_DIR})
+
+# The launchers: the same script for both programs.
+file(RELATIVE_PATH COIL_BIN_TO_DATA
+  ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/coil)
+file(RELATIVE_PATH COIL_BIN_TO_PROGRAMS
+  ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBEXECDIR}/coil)
+foreach(COIL_PROGRAM coilgfx coiltxt)
+  configure_file(${CMAKE_SOURCE_DIR}/dist/launcher.sh.in
+    ${CMAKE_BINARY_DIR}/dist/${COIL_PROGRAM} @ONLY)
+  install(PROGRAMS ${CMAKE_BINARY_DIR}/dist/${COIL_PROGRAM} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endforeach()
+
+install(FILES ${CMAKE_SOURCE_DIR}/dist/coilgfx.png
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
+
+# The desktop entry names the launcher by its full path, known only once the prefix is (it may
+# be given to `cmake --install`), so the entry is made at install time.
+install(CODE "
+  set(COIL_DESKTOP_IN \"${CMAKE_SOURCE_DIR}/dist/coilgfx.desktop.in\")
+  set(COIL_DESKTOP_OUT \"${CMAKE_BINARY_DIR}/dist/coilgfx.desktop\")
+  set(COIL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(COIL_APPS_DIR \"${CMAKE_INSTALL_DATADIR}/applications\")
+")
+install(CODE [[
+  foreach(dir COIL_BINDIR COIL_APPS_DIR)
+    if(NOT IS_ABSOLUTE "${${dir}}")
+      set(${dir} "${CMAKE_INSTALL_PREFIX}/${${dir}}")
+    endif()
+  endforeach()
+  # Exec quotes the path (it may hold blanks) with the entry's own escapes, then the value's.
+  set(exec "${COIL_BINDIR}/coilgfx")
+  foreach(c [=[\]=] [=["]=] [=[`]=] [=[$]=])
+    string(REPLACE "${c}" "\\${c}" exec "${exec}")
+  endforeach()
+  string(REPLACE [=[\]=] [=[\\]=] exec "\"${exec}\"")
+  string(REPLACE "%" "%%" COIL_EXEC "${exec}")
+  configure_file("${COIL_DESKTOP_IN}" "${COIL_DESKTOP_OUT}" @ONLY)
+  file(INSTALL DESTINATION "${COIL_APPS_DIR}" TYPE FILE FILES "${COIL_DESKTOP_OUT}")
+]])

@@ -1,0 +1,181 @@
+// The game's input stage fed with key bytes, on a game set up from settings the menus can
+// produce, or a hand-edited settings file. The input is a header of settings followed by the
+// passes of the game loop:
+//   byte 0   screen resolution (bits 0-1), resolution saved in the settings (bits 2-3),
+//            number of snakes (bits 4-7)
+//   byte 1   computer players (bits 0-6), hand-edited settings (bit 7)
+//   byte 2   cell size, among those the arena page offers on that screen
+//   byte 3   switches: relative control, key queue, open border, kill mode, bright heads,
+//            food follows the snakes, delay calibration, own key strings
+//   byte 4   wall density (mod 251)
+//   bytes 5-7 chances of the reversal, immunity and double-head food
+//   byte 8   ticks of immunity (low half, 25 each) and of double head (high half, 25 each)
+//   byte 9   ticks per second
+//   byte 10  delay after each tick in milliseconds (when hand-edited, 4 bytes, lowest first)
+//   byte 11  (14 when hand-edited) milliseconds on the clock at the start, which seeds the
+//            game's chance
+//   then the own key strings, if that switch is set: four keys each as the key-entry dialogue
+//   takes them, or when hand-edited, each a length 0..7 and that many bytes
+// The menus' ranges apply unless the settings are hand-edited: then there may be no snake or
+// no computer player (-1 or 0), 0..255 ticks per second, any delay, and chances and durations
+// that are negative or beyond the menus' bounds, as INIT takes them from the file.
+// Each pass of the loop then takes one byte n and the next n mod 8 keys as those pressed during
+// it (a key is one byte, or 0 and the code of an extended key). The arena is checked after
+// every tick and every input stage.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "arena/arena.h"
+#include "display/display.h"
+#include "files/settings.h"
+#include "files/strings.h"
+#include "fuzz/support.h"
+#include "game/game.h"
+#include "platform/clock.h"
+#include "platform/error.h"
+#include "platform/fake/fake.h"
+#include "platform/keyboard.h"
+#include "tests/support/invariants.h"
+
+namespace {
+
+constexpr std::size_t HEADER = 12;
+// Passes after the keys have run out, for the computer players and the moving snakes.
+constexpr int IDLE_PASSES = 200;
+constexpr int MAX_PASSES = 3000;
+
+std::string strings[NSTR + 1];
+std::string shipped_keys[5];
+
+void load_shipped() {
+    fuzz::enter_scratch();
+    fuzz::ship("coilstrs.txt");
+    SPATH = "coilstrs.txt";
+    READ_STRINGS();
+    for (const auto& name : {STR_A[1], STR_A[2]}) fuzz::ship(name);
+    INIT();
+    for (int k = 0; k <= NSTR; ++k) strings[k] = STR_A[k];
+    for (int p = 1; p <= 4; ++p) shipped_keys[p] = KE[p];
+}
+
+// A byte as the key-entry dialogue would take it: a code of 49 or more, or the apostrophe.
+char entered_key(uint8_t b) { return static_cast<char>(b >= 49 || b == 39 ? b : b + 49); }
+
+class Input {
+public:
+    Input(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    uint8_t next() { return pos_ < size_ ? data_[pos_++] : 0; }
+    bool done() const { return pos_ >= size_; }
+
+private:
+    const uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+// A byte of a hand-edited key string: anything but a line end or Ctrl-Z.
+char written_key(uint8_t b) { return static_cast<char>(b == 10 || b == 13 || b == 26 ? b + 1 : b); }
+
+void choose_settings(Input& in) {
+    static const int width[5] = {0, 640, 800, 1024, 1280}, height[5] = {0, 480, 600, 768, 1024};
+    const uint8_t b0 = in.next(), b1 = in.next();
+    const bool hand = b1 & 128;
+    // A chance in tenths: 0..10 on the menus, anything a byte holds when hand-edited.
+    auto chance = [hand](uint8_t b) {
+        return static_cast<int16_t>(hand ? static_cast<int8_t>(b) : b % 11);
+    };
+    const int16_t screen = static_cast<int16_t>(1 + b0 % 4);
+    RESCODE = screen;
+    NUMP = static_cast<int16_t>(hand ? (b0 >> 4) % 6 - 1 : 1 + (b0 >> 4) % 4);
+    NOFBTS = static_cast<int16_t>(hand ? (b1 & 127) % 6 - 1 : (b1 & 127) % 5);
+    const int lo = (width[screen] + 79) / 80, hi = height[screen] / 10;
+    ES = static_cast<int16_t>(lo + in.next() % (hi - lo + 1));
+    const uint8_t sw = in.next();
+    RC = sw & 1;
+    KBUF = sw & 2;
+    TWALLS = sw & 4;
+    KMODE = sw & 8;
+    HL = sw & 16;
+    RP = sw & 32;
+    FIRSTRUN = sw & 64;
+    FLP_I = static_cast<int16_t>(in.next() % 251);
+    TNP = chance(in.next());
+    IMP = chance(in.next());
+    DHP = chance(in.next());
+    const uint8_t ticks = in.next();
+    IMMC = static_cast<int16_t>((hand ? static_cast<int8_t>(ticks << 4) / 16 : ticks & 15) * 25);
+    DHHC = static_cast<int16_t>((hand ? static_cast<int8_t>(ticks) / 16 : ticks >> 4) * 25);
+    NCYCLES = static_cast<uint16_t>(hand ? in.next() : 1 + in.next() % 128);
+    uint32_t delay = in.next();
+    if (hand)
+        for (int i = 8; i < 32; i += 8) delay |= uint32_t{in.next()} << i;
+    FDEL = static_cast<int32_t>(delay);
+    plat::advance_fake_clock(in.next());
+    for (int p = 1; p <= 4; ++p) {
+        KE[p] = shipped_keys[p];
+        if (!(sw & 128)) continue;
+        KE[p].clear();
+        for (int i = 0, n = hand ? in.next() % 8 : 4; i < n; ++i)
+            KE[p] += hand ? written_key(in.next()) : entered_key(in.next());
+    }
+    // The screen is the one the program started with; a resolution chosen on the menu is saved
+    // and corrects the cell size at the next INIT, which the game start runs. The game clears
+    // the screen at its start, so one stays open while the next input uses the same mode.
+    static int16_t open_screen = 0;
+    if (screen != open_screen) {
+        if (open_screen) GRAPH_DONE();
+        GRAPH_INIT();
+        open_screen = screen;
+    }
+    ARENA_SIZE();
+    RESCODE = static_cast<int16_t>(1 + (b0 >> 2) % 4);
+}
+
+void check(const char* when, int pass) {
+    const std::string fault = arena_faults();
+    if (!fault.empty()) fuzz::fault(fault + " " + when + " of pass " + std::to_string(pass));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    static bool ready = (load_shipped(), true);
+    (void)ready;
+    if (size < HEADER) return 0;
+    reset_all();
+#ifdef COIL_TEXT_BUILD
+    TEXTBUILD = true;
+#endif
+    plat::fake::install();
+    for (int k = 0; k <= NSTR; ++k) STR_A[k] = strings[k];
+    Input in(data, size);
+    choose_settings(in);
+    GAME_SETUP();
+    if (!TD) check("after the set-up", 0);
+    int idle = 0;
+    for (int pass = 1; pass <= MAX_PASSES && !EXT && !TD && idle < IDLE_PASSES; ++pass) {
+        if (!PAUSE) {
+            TICK();
+            if (!TD) check("after the tick", pass);
+        }
+        if (in.done()) {
+            ++idle;
+        } else {
+            for (int n = in.next() % 8; n > 0 && !in.done(); --n) {
+                const uint8_t k = in.next();
+                // An extended key's two codes always arrive together.
+                if (k != 0) {
+                    plat::push_key(k);
+                } else if (!in.done()) {
+                    plat::push_key(0);
+                    plat::push_key(in.next());
+                }
+            }
+        }
+        INPUT_STAGE();
+        if (!TD) check("after the input stage", pass);
+    }
+    plat::fake::uninstall();
+    return 0;
+}

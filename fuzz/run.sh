@@ -1,0 +1,46 @@
+#!/bin/sh
+# Runs the fuzzers of a build folder one after the other, each for a set time, from its seeds in
+# fuzz/corpus/<name>/ (the coiltxt twins fuzz_*_txt share the seeds of their coilgfx twins) and
+# a working corpus of its own in WORK_DIR/<fuzzer>/, where the inputs a run found are kept.
+#
+#   fuzz/run.sh BUILD_DIR WORK_DIR SECONDS [FUZZER...]
+#
+# A crash, a sanitizer report or a broken rule stops that fuzzer with its report; the input is
+# kept as WORK_DIR/<fuzzer>/crash-* and the script ends with status 1 once all have run.
+# Reproduce with: BUILD_DIR/fuzz/<fuzzer> WORK_DIR/<fuzzer>/crash-...
+set -eu
+
+[ $# -ge 3 ] || { echo "usage: $0 BUILD_DIR WORK_DIR SECONDS [FUZZER...]" >&2; exit 2; }
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
+mkdir -p "$2"
+work=$(cd "$2" && pwd)
+seconds=$3
+shift 3
+[ $# -gt 0 ] || set -- $(cd "$build/fuzz" && ls fuzz_*)
+
+# The fuzzers make their scratch folders in here; memory-backed when it can be, since they write
+# a file for every input. A fuzzer that stops on a fault leaves its folder, so all go at the end.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then base=/dev/shm; else base=$work; fi
+scratch=$(mktemp -d "$base/coilfuzz-run.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 130' INT TERM
+
+failed=0
+for f in "$@"; do
+    name=${f#fuzz_}
+    seeds=$root/fuzz/corpus/${name%_txt}
+    dir=$work/$f
+    mkdir -p "$dir/corpus"
+    # Paths are absolute: a fuzzer works inside its scratch folder.
+    if TMPDIR=$scratch "$build/fuzz/$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$dir/" "$dir/corpus" "$seeds" >"$dir/log" 2>&1; then
+        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log")
+        echo "$f: $runs runs in ${seconds} s, corpus of $(ls "$dir/corpus" | wc -l) inputs"
+    else
+        failed=1
+        echo "$f: FAILED, report in $dir/log:"
+        grep -E '^\*\*\*|ERROR|SUMMARY|^#[0-9]+ |artifact' "$dir/log" | tail -20
+    fi
+done
+exit $failed

@@ -1,0 +1,154 @@
+#!/bin/bash
+# The installed game: `cmake --install` of the build tree to a prefix (blanks in every path), then
+# the launchers as a user meets them. The first start makes the user's game folder from the
+# installed data and the game writes its settings there; a second start, after the prefix has
+# been moved and through a link to the launcher, keeps the settings and walls the user changed
+# and repairs a checked file the user damaged; coilgfx plays in the same folder; the installed
+# files are never touched.
+# $1: the game folder, $2: the programs' folder (the build tree is its parent).
+set -u
+GAME=$1
+BUILD=$2/..
+. "$(dirname "$0")/lib_tmux.sh"
+. "$(dirname "$0")/lib_x.sh"
+
+work=$(mktemp -d)
+cleanup() {
+    tmux_stop
+    x_stop
+    chmod -R u+w "$work"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+prefix="$work/pre fix"
+home="$work/ho me"
+elsewhere="$work/some where"
+mkdir -p "$home" "$elsewhere" || fail "cannot make the test folders"
+
+cmake --install "$BUILD" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+    fail "cmake --install failed: $(cat "$work/install.log")"
+
+# What was installed: launchers, programs, every data and check file of the game folder.
+for f in bin/coilgfx bin/coiltxt libexec/coil/coilgfx libexec/coil/coiltxt; do
+    [ -x "$prefix/$f" ] || fail "$f is not installed"
+done
+share="$prefix/share/coil"
+for f in "$share"/*; do
+    name=${f##*/}
+    [ -f "$GAME/$name" ] || fail "$name is installed but not in the game folder"
+    # The settings come from data/, not from a game folder someone may have played in.
+    [ "$name" = coil.cfg ] || cmp -s "$f" "$GAME/$name" || fail "installed $name differs"
+done
+for f in "$GAME"/*.txt "$GAME"/*.chk "$GAME"/*.cfg; do
+    [ -f "$share/${f##*/}" ] || fail "${f##*/} is not installed"
+done
+
+desktop="$prefix/share/applications/coilgfx.desktop"
+[ -f "$desktop" ] || fail "no desktop entry"
+grep -qxF "Exec=\"$prefix/bin/coilgfx\"" "$desktop" || fail "desktop entry: $(grep Exec "$desktop")"
+grep -qx 'Terminal=false' "$desktop" || fail "desktop entry: Terminal"
+grep -qx 'Categories=Game;ArcadeGame;' "$desktop" || fail "desktop entry: Categories"
+grep -qx 'Icon=coilgfx' "$desktop" || fail "desktop entry: Icon"
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$desktop" || fail "desktop entry does not validate"
+fi
+icon="$prefix/share/icons/hicolor/64x64/apps/coilgfx.png"
+# PNG signature, then the IHDR chunk with width and height 64.
+[ "$(od -An -tx1 -N24 "$icon" | tr -d ' \n')" = \
+    89504e470d0a1a0a0000000d494844520000004000000040 ] || fail "the icon is not a 64 x 64 PNG"
+
+# Every name, mode, size, time and content of the installed tree, to show nothing touches it; it
+# is also made read-only, as a system-wide install is to its users.
+snapshot() {
+    (cd "$prefix" && find . -printf '%p %M %s %T@\n' | sort &&
+        find . -type f -exec cksum {} + | sort)
+}
+chmod -R a-w "$prefix"
+before=$(snapshot)
+
+user_game="$home/.local/share/coil"
+
+# The folder a launcher was started from stays empty.
+nothing_left_elsewhere() {
+    local left
+    left=$(ls -A "$elsewhere")
+    [ -z "$left" ] || fail "files left where the game was started: $left"
+}
+
+# First start, from the PATH, in another folder: the game folder is made with every installed
+# file, each the user's to write. The settings file is taken away while the menu is up, so
+# that only the game's own rewrite at quitting can bring it back.
+tmux_start tmux-256color "$elsewhere" env -u XDG_DATA_HOME "HOME=$home" \
+    "PATH=$prefix/bin:$PATH" coiltxt
+tmux_wait_for "MAIN MENU" 20 || fail "first start: no main menu"
+for f in "$share"/*; do
+    name=${f##*/}
+    cmp -s "$f" "$user_game/$name" || fail "first start: $name not copied into the game folder"
+    [ "$(stat -c %A "$user_game/$name" | cut -c3)" = w ] || fail "$name is read-only for the user"
+done
+rm "$user_game/coil.cfg"
+tmux_keys 9
+status=$(tmux_wait_exit 20) || fail "first start: no exit after 9"
+[ "$status" = 0 ] || fail "first start: exit status $status"
+[ "$(wc -l <"$user_game/coil.cfg")" -eq 23 ] || fail "the game wrote no settings in the game folder"
+nothing_left_elsewhere
+[ "$(snapshot)" = "$before" ] || fail "the first start changed the installed files"
+
+# The user changes the speed and the walls and damages a checked file and a check file.
+sed -i '1s/^[0-9]*/77/' "$user_game/coil.cfg"
+cp "$user_game/coil.cfg" "$work/coil.cfg"
+printf '1111\r\n' >"$user_game/walls.txt"
+cp "$user_game/walls.txt" "$work/walls.txt"
+printf 'damaged\r\n' >>"$user_game/coilpg0.txt"
+rm "$user_game/coilpg3.chk"
+
+# Second start: the prefix has moved, the launcher is reached through a relative link in another
+# folder.
+moved="$work/moved pre fix"
+mv "$prefix" "$moved" || fail "cannot move the prefix"
+prefix=$moved
+share="$prefix/share/coil"
+links="$work/links/my bin"
+mkdir -p "$links" && ln -s "../../moved pre fix/bin/coiltxt" "$links/coiltxt"
+tmux_start tmux-256color "$elsewhere" env -u XDG_DATA_HOME "HOME=$home" "$links/coiltxt"
+tmux_wait_for "MAIN MENU" 20 || fail "second start: no main menu"
+tmux_screen | grep -q "Speed (ticks/s): *77" || fail "second start: the user's speed is lost"
+tmux_keys 9
+status=$(tmux_wait_exit 20) || fail "second start: no exit after 9"
+[ "$status" = 0 ] || fail "second start: exit status $status"
+cmp -s "$work/coil.cfg" "$user_game/coil.cfg" || fail "the user's settings did not survive"
+cmp -s "$work/walls.txt" "$user_game/walls.txt" || fail "the user's walls were overwritten"
+for f in coilpg0.txt coilpg3.chk; do
+    cmp -s "$share/$f" "$user_game/$f" || fail "the damaged $f was not repaired"
+done
+nothing_left_elsewhere
+[ "$(snapshot)" = "$before" ] || fail "the second start changed the installed files"
+
+# A data directory of the user's own choice.
+tmux_start tmux-256color "$elsewhere" env "HOME=$home" "XDG_DATA_HOME=$work/my data" \
+    "$prefix/bin/coiltxt"
+tmux_wait_for "MAIN MENU" 20 || fail "XDG_DATA_HOME: no main menu"
+tmux_keys 9
+tmux_wait_exit 20 >/dev/null || fail "XDG_DATA_HOME: no exit after 9"
+cmp -s "$share/walls.txt" "$work/my data/coil/walls.txt" || fail "XDG_DATA_HOME: no game folder"
+
+# coilgfx plays in the same game folder as coiltxt.
+x_start 640x480
+trap cleanup EXIT
+cp "$user_game/coil.cfg" "$work/coil.cfg"
+(cd "$elsewhere" && exec env -u XDG_DATA_HOME "HOME=$home" "PATH=$prefix/bin:$PATH" coilgfx) \
+    2>"$work/stderr" &
+pid=$!
+x_wait_window coilgfx >/dev/null
+x_focus
+# The prompt of the menu's command line.
+x_wait_pixel 9 460 '#FFFFFF'
+rm "$user_game/coil.cfg"
+x_key 9
+x_wait_exit "$pid"
+[ "$X_STATUS" -eq 0 ] || fail "coilgfx ended with $X_STATUS: $(cat "$work/stderr")"
+cmp -s "$work/coil.cfg" "$user_game/coil.cfg" || fail "coilgfx did not write the settings there"
+nothing_left_elsewhere
+[ "$(snapshot)" = "$before" ] || fail "coilgfx changed the installed files"
+
+echo "install: ok"
