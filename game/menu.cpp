@@ -98,7 +98,8 @@ void SHOWPAGE(int k) {
 
 int32_t ROUND_DELAY(double d) {
     // nearbyint rounds halves to even in the default rounding mode.
-    return static_cast<int32_t>(std::clamp(std::nearbyint(d), double{INT32_MIN}, double{INT32_MAX}));
+    const double r = std::nearbyint(d);
+    return static_cast<int32_t>(std::clamp(r, double{INT32_MIN}, double{INT32_MAX}));
 }
 
 int16_t ASKINT(char d, int16_t lo, int16_t hi) {

@@ -79,7 +79,8 @@ lit() {
 settings_zero() {
     local want
     want=$(printf '%s\n' 0 0 0 0 0 19 '' '' '' '' 0 0 0 0 0 0 0 1 0 0 0 0 0)
-    [ "$(tr -d '\r' <"$G/coil.cfg")" = "$want" ] || fail "settings written as $(cat -A "$G/coil.cfg")"
+    [ "$(tr -d '\r' <"$G/coil.cfg")" = "$want" ] ||
+        fail "settings written as $(cat -A "$G/coil.cfg")"
 }
 # File row 9 of 1 MiB of "1 ": a wall across the arena in cell row 9 (pixels 72 to 79).
 walls_long_row() {

@@ -28,6 +28,11 @@ blocks() { tmux_screen | grep -o '█' | wc -l; }
 # Lines of the pane that hold anything.
 pane_text() { tmux_screen | grep -v '^ *$'; }
 
+# settings_are WANT WHAT: the settings file holds the lines WANT (line ends aside).
+settings_are() {
+    [ "$(tr -d '\r' <"$G/coil.cfg")" = "$1" ] || fail "$2 settings written as $(cat -A "$G/coil.cfg")"
+}
+
 # Checks of the cases whose outcome is the documented reading (called while the menu or the
 # game is shown, and with "ended" once the program has quit).
 settings_zero() {
@@ -38,22 +43,23 @@ settings_zero() {
         # Everything 0 or empty; the resolution read as 1 and the cell size corrected for it.
         local want
         want=$(printf '%s\n' 0 0 0 0 0 19 '' '' '' '' 0 0 0 0 0 0 0 1 0 0 0 0 0)
-        [ "$(tr -d '\r' <"$G/coil.cfg")" = "$want" ] || fail "empty settings written as $(cat -A "$G/coil.cfg")"
+        settings_are "$want" empty
     fi
 }
 settings_cut() {
     [ "$1" = ended ] || return 0
     # Cut in the middle of player 1's key string: the half that is there, then nothing.
     local want
-    want=$(sed -n 1,6p "$W/base/coil.cfg" | tr -d '\r'; printf '%s\n' tf '' '' '' 0 0 0 0 0 0 0 1 0 0 0 0 0)
-    [ "$(tr -d '\r' <"$G/coil.cfg")" = "$want" ] || fail "cut settings written as $(cat -A "$G/coil.cfg")"
+    want=$(sed -n 1,6p "$W/base/coil.cfg" | tr -d '\r'
+           printf '%s\n' tf '' '' '' 0 0 0 0 0 0 0 1 0 0 0 0 0)
+    settings_are "$want" cut
 }
 settings_long_key() {
     [ "$1" = ended ] || return 0
     local want
     want=$(sed -n 1,6p "$W/base/coil.cfg" | tr -d '\r'; printf '%0255d\n' 0 | tr 0 x
            sed -n '8,$p' "$W/base/coil.cfg" | tr -d '\r')
-    [ "$(tr -d '\r' <"$G/coil.cfg")" = "$want" ] || fail "long key string not cut to 255 characters"
+    settings_are "$want" "long key string"
 }
 settings_same() {
     [ "$1" = ended ] || return 0
