@@ -25,19 +25,19 @@
 # MKCHECK names the check-file maker for that.
 
 damage() {
-    local spec=$1 file=$2 remake=0
-    case $spec in *+check) remake=1; spec=${spec%+check} ;; esac
-    case $spec in
+    local damage=$1 file=$2 remake=0
+    case $damage in *+check) remake=1; damage=${damage%+check} ;; esac
+    case $damage in
         missing) rm -rf -- "$file" ;;
         empty) rm -rf -- "$file" && : >"$file" ;;
         noperm) chmod 000 -- "$file" ;;
         folder) rm -rf -- "$file" && mkdir -- "$file" ;;
         fifo) rm -rf -- "$file" && mkfifo -- "$file" ;;
         full) rm -rf -- "$file" && ln -s /dev/full "$file" ;;
-        *) python3 - "$spec" "$file" <<'PY' || return 1
+        *) python3 - "$damage" "$file" <<'PY' || return 1
 import random, re, sys
-spec, name = sys.argv[1], sys.argv[2]
-kind, *args = spec.split(":")
+damage, name = sys.argv[1], sys.argv[2]
+kind, *args = damage.split(":")
 data = open(name, "rb").read()
 lines = data.split(b"\n")  # each piece but the last still ends with its CR, if any
 
@@ -67,7 +67,7 @@ elif kind == "cr":
 elif kind == "nofinal":
     data = data.removesuffix(b"\n").removesuffix(b"\r")
 else:
-    sys.exit("unknown damage " + spec)
+    sys.exit("unknown damage " + damage)
 open(name, "wb").write(data)
 PY
             ;;
