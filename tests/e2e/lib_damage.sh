@@ -85,3 +85,20 @@ unprivileged_prefix() {
     command -v setpriv >/dev/null && id nobody >/dev/null 2>&1 || return 1
     echo "setpriv --reuid=nobody --regid=$(id -gn nobody) --clear-groups --"
 }
+
+# report PROGRAM CODE NAME: a pattern of the program's one-line report on a failure of that file.
+report() {
+    local meaning
+    case $2 in
+        2) meaning="file not found" ;; 3) meaning="path not found" ;; 5) meaning="access denied" ;;
+        100) meaning="read past end of file" ;; 101) meaning="disk write error" ;;
+        106) meaning="invalid numeric format" ;;
+    esac
+    echo "$1: I/O error $2 ($meaning): +([a-z ]) \"$3\""
+}
+
+# What the settings file of game folder $G is: its contents' sum, or what stands in its place
+# (never read from a named pipe, which would wait for a writer).
+settings_state() {
+    if [ -f "$G/coil.cfg" ]; then md5sum <"$G/coil.cfg"; else stat -c %F "$G/coil.cfg" 2>&1; fi
+}

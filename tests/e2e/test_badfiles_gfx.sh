@@ -23,20 +23,6 @@ STRINGS=$W/base/coilstrs.txt
 
 fail() { echo "FAIL: $label: $*" >&2; exit 1; }
 
-report() {
-    local meaning
-    case $1 in
-        2) meaning="file not found" ;; 5) meaning="access denied" ;;
-        100) meaning="read past end of file" ;; 101) meaning="disk write error" ;;
-        106) meaning="invalid numeric format" ;;
-    esac
-    echo "coilgfx: I/O error $1 ($meaning): +([a-z ]) \"$2\""
-}
-
-settings_state() {
-    if [ -f "$G/coil.cfg" ]; then md5sum <"$G/coil.cfg"; else stat -c %F "$G/coil.cfg" 2>&1; fi
-}
-
 # ended STATUS [REPORT]: the program ends with that status, its window is gone, and stderr holds
 # one line matching REPORT, or nothing (no sanitizer report either).
 ended() {
@@ -115,7 +101,7 @@ run_case() {
     IFS=: read -r kind a b c <<<"$want"
     case $kind in
         io)
-            ended "$a" "$(report "$a" "${b:-$file}")"
+            ended "$a" "$(report coilgfx "$a" "${b:-$file}")"
             unchanged
             ;;
         silent)
@@ -157,7 +143,7 @@ run_case() {
             x_key "$a"
             local name=${c:-$file}
             [ "$name" = '""' ] && name=
-            ended "$b" "$(report "$b" "$name")"
+            ended "$b" "$(report coilgfx "$b" "$name")"
             unchanged
             ;;
     esac

@@ -117,23 +117,6 @@ ended() {
     fi
 }
 
-# report CODE NAME: a pattern of the run-time's one-line report on a failure of that file.
-report() {
-    local meaning
-    case $1 in
-        2) meaning="file not found" ;; 3) meaning="path not found" ;; 5) meaning="access denied" ;;
-        100) meaning="read past end of file" ;; 101) meaning="disk write error" ;;
-        106) meaning="invalid numeric format" ;;
-    esac
-    echo "coiltxt: I/O error $1 ($meaning): +([a-z ]) \"$2\""
-}
-
-# What the settings file is: its contents' sum, or what stands in its place (never read from a
-# named pipe, which would wait for a writer).
-settings_state() {
-    if [ -f "$G/coil.cfg" ]; then md5sum <"$G/coil.cfg"; else stat -c %F "$G/coil.cfg" 2>&1; fi
-}
-
 unchanged() {
     [ "$(settings_state)" = "$before" ] || fail "$label: settings file changed"
 }
@@ -173,7 +156,7 @@ run_case() {
             # The name is the damaged file's unless given; "" stands for the empty name.
             local name=${b:-$file}
             [ "$name" = '""' ] && name=
-            ended "$a" "$(report "$a" "$name")"
+            ended "$a" "$(report coiltxt "$a" "$name")"
             unchanged
             ;;
         silent)
@@ -217,7 +200,7 @@ run_case() {
         gameio)
             to_menu
             tmux_keys 1
-            ended "$a" "$(report "$a" "$file")"
+            ended "$a" "$(report coiltxt "$a" "$file")"
             unchanged
             ;;
         keyio | lateio)
@@ -228,7 +211,7 @@ run_case() {
             tmux_keys "$a"
             local name=${c:-$file}
             [ "$name" = '""' ] && name=
-            ended "$b" "$(report "$b" "$name")"
+            ended "$b" "$(report coiltxt "$b" "$name")"
             unchanged
             ;;
     esac
