@@ -12,6 +12,12 @@ struct OutOfKeys : std::runtime_error {
     OutOfKeys() : std::runtime_error("the key script has run out") {}
 };
 
+// The program makes no progress: it polls for ever without waiting, so that the fake clock
+// stands still, or it runs on with no key to come that could end it.
+struct NoProgress : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // Installs the fake back end and the fake clock, clears the key queue and the script.
 void install();
 void uninstall();

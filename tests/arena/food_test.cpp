@@ -16,13 +16,16 @@ Rows open_arena(int w, int h) {
 
 TEST_F(ArenaTest, EffectChancesAreOneTenthBelowTheSetting) {
     picture(open_arena(20, 12));
+    // Each effect has its own setting: the rows give the three effects different ones, and
+    // every setting comes to every effect once.
     struct Case {
-        int16_t setting;
-        int expected;  // per 1000 foods
+        int16_t tnp, imp, dhp;
     };
-    const Case cases[] = {{0, 0}, {1, 0}, {2, 100}, {5, 400}, {10, 900}};
+    const Case cases[] = {{0, 2, 5}, {2, 5, 10}, {5, 10, 1}, {10, 1, 0}, {1, 0, 2}};
     for (const auto& c : cases) {
-        TNP = IMP = DHP = c.setting;
+        TNP = c.tnp;
+        IMP = c.imp;
+        DHP = c.dhp;
         plat::randseed(42);
         int bad = 0, imm = 0, dhh = 0;
         for (int i = 0; i < 1000; ++i) {
@@ -31,12 +34,13 @@ TEST_F(ArenaTest, EffectChancesAreOneTenthBelowTheSetting) {
             imm += IMM;
             dhh += DHH;
         }
-        for (int n : {bad, imm, dhh}) {
-            EXPECT_GE(n, c.expected - 40) << "setting " << c.setting;
-            EXPECT_LE(n, c.expected + 40) << "setting " << c.setting;
-        }
-        if (c.setting <= 1) {
-            EXPECT_EQ(bad + imm + dhh, 0);
+        const std::pair<int, int16_t> seen[] = {{bad, c.tnp}, {imm, c.imp}, {dhh, c.dhp}};
+        for (const auto& [n, setting] : seen) {
+            // Per 1000 foods: none at settings 0 and 1, else 100 per step above 1.
+            const int expected = setting <= 1 ? 0 : 100 * (setting - 1);
+            const int slack = setting <= 1 ? 0 : 40;
+            EXPECT_GE(n, expected - slack) << c.tnp << "/" << c.imp << "/" << c.dhp;
+            EXPECT_LE(n, expected + slack) << c.tnp << "/" << c.imp << "/" << c.dhp;
         }
     }
 }

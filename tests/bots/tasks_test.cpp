@@ -206,15 +206,17 @@ TEST_F(Tasks, RetreatFromAPlayerOneMoreThanFiveTimesAsLong) {
         NOFBTS = 2;
         BOT_PRECALC();
         straight(1, 60, 50, 1);
-        straight(2, 10, 10, 1);
+        // The bot heads up at (35, 35), where the way to the middle (40, 30) goes right or up
+        // and the way to (30, 40), the middle with its coordinates swapped, would go left.
+        straight(2, 35, 35, 4);
         NI[1] = c.first;
         NI[2] = c.bot;
-        XPI[1] = 10;
+        XPI[1] = 35;
         YPI[1] = 3;
         const Dirs seen = decisions(2);
         EXPECT_EQ(T[4][1], c.cost) << c.first << " vs " << c.bot;
-        // Retreat heads for the middle (40, 30); eating would go up.
-        EXPECT_EQ(seen, (c.cost == 1 ? Dirs{1, 2} : Dirs{4})) << c.first << " vs " << c.bot;
+        // Eating would go up only.
+        EXPECT_EQ(seen, (c.cost == 1 ? Dirs{1, 4} : Dirs{4})) << c.first << " vs " << c.bot;
     }
 }
 

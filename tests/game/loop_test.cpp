@@ -103,6 +103,22 @@ TEST_F(Loop, GameStartsPausedWithEverythingDrawn) {
     EXPECT_EQ(gfx_text(1, GETMAXY() - 7, 5), "p1: 0");
 }
 
+TEST_F(Loop, EveryGameCountsDeathsAndKillsFromZero) {
+    NUMP = 4;
+    NOFBTS = 0;
+    SCH();
+    for (int p = 1; p <= 4; ++p) {
+        FRAGI[p] = static_cast<int16_t>(p);
+        DEATHI[p] = static_cast<int16_t>(p + 4);
+    }
+    GAME_SETUP();
+    for (int p = 1; p <= 4; ++p) {
+        EXPECT_EQ(FRAGI[p], 0) << p;
+        EXPECT_EQ(DEATHI[p], 0) << p;
+    }
+    EXPECT_EQ(gfx_text(1, GETMAXY() - 7, 15), "p1: 0/0; p2: 0/");
+}
+
 TEST_F(Loop, WholeGameWithTwoHumans) {
     NUMP = 2;
     NOFBTS = 0;

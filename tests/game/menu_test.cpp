@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+
+#include "checkfiles.h"
 
 #include "arena/arena.h"
 #include "display/display.h"
@@ -8,6 +12,7 @@
 #include "files/strings.h"
 #include "game/game.h"
 #include "platform/fake/fake.h"
+#include "platform/keyboard.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/screen_text.h"
 
@@ -118,4 +123,25 @@ TEST_F(Menu, UnlistedKeysOnlyRedrawTheMenu) {
     int16_t nump = NUMP;
     MAIN_MENU();
     EXPECT_EQ(NUMP, nump);
+}
+
+// The damaged-files screen reads one key, waits for a second and only then starts the crash
+// screen, which clears the key queue and ends at the next key.
+TEST_F(Menu, DamagedDataFileShowsTheCrashScreenOnlyAfterTwoKeys) {
+    namespace fs = std::filesystem;
+    for (const auto& e : fs::directory_iterator(COIL_GAME_DIR))
+        if (e.path().extension() == ".chk")
+            fs::copy_file(e.path(), e.path().filename(), fs::copy_options::overwrite_existing);
+    std::ofstream("coilpg3.txt", std::ios::app) << "one line more\r\n";
+    // The crash screen pauses FDEL / 128 ms per letter; with no pause it would never let the
+    // fake clock reach the next key.
+    FDEL = 1280;
+    SCH();
+    GRAPH_DONE();
+    plat::fake::keys("a");
+    plat::fake::keys_at(1000, "b");
+    plat::fake::keys_at(2000, "c");
+    EXPECT_FALSE(STARTUP());
+    EXPECT_EQ(plat::queued_keys(), 1);
+    EXPECT_EQ(plat::readkey(), 'c');
 }

@@ -78,6 +78,17 @@ TEST_F(Pages, OptionsAndKeysWriteTheSettingsAfterEveryKeyTheLeaveKeyToo) {
     EXPECT_EQ(file_line("coil.cfg", 7), KE[1]);
 }
 
+TEST_F(Pages, KeysTypedForAPlayerGoToThatPlayersLine) {
+    for (int p = 1; p <= 4; ++p) {
+        const std::string before[5] = {"", KE[1], KE[2], KE[3], KE[4]};
+        const std::string typed = "qzx" + std::to_string(p);
+        run(PAGE_KEYS, std::to_string(p) + typed + "9");
+        for (int q = 1; q <= 4; ++q)
+            EXPECT_EQ(file_line("coil.cfg", 6 + q), q == p ? typed : before[q])
+                << "keys typed for player " << p;
+    }
+}
+
 TEST_F(Pages, OptionValuesAreAskedInTheirRanges) {
     run(PAGE_OPTIONS, "21001\rx1000\r6\r9");
     EXPECT_EQ(DHHC, 1000);

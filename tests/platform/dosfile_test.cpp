@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -74,8 +75,24 @@ TEST_F(DosFile, NumbersSkipBlanksAndLineEndsAndReadZeroPastTheEnd) {
     EXPECT_TRUE(f.eof());
 }
 
+TEST_F(DosFile, NumbersReachTheLimitsOf32Bits) {
+    // -2147483648 is what an older version wrote as a delay into the settings file.
+    const struct {
+        const char* text;
+        int32_t value;
+    } cases[] = {{"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"+2147483647", INT32_MAX},
+                 {"-0", 0}, {"0002147483647", INT32_MAX}};
+    for (const auto& c : cases) {
+        TempDir::write("n.txt", std::string(c.text) + "\r\n");
+        plat::TextIn f;
+        f.open("n.txt");
+        EXPECT_EQ(f.read_int(), c.value) << c.text;
+    }
+}
+
 TEST_F(DosFile, NonNumbersStopWith106NamingTheFile) {
-    for (const char* text : {"abc", "12abc", "-", "99999999999", "1.5"}) {
+    for (const char* text :
+         {"abc", "12abc", "-", "99999999999", "1.5", "2147483648", "-2147483649"}) {
         TempDir::write("bad.txt", text);
         plat::TextIn f;
         f.open("bad.txt");

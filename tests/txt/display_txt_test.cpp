@@ -10,6 +10,7 @@
 #include "platform/fake/fake.h"
 #include "platform/keyboard.h"
 #include "platform/textscreen.h"
+#include "tests/support/game_fixture.h"
 
 namespace txt = plat::txt;
 
@@ -129,6 +130,21 @@ TEST_F(TextDisplay, CrashEndsOnlyAtAKeyPressedAfterItStarted) {
     ASSERT_EQ(plat::queued_keys(), 1);
     EXPECT_EQ(plat::readkey(), 'b');
     EXPECT_EQ(txt::row_text(3), before);
+}
+
+using TextPages = GameFixture;
+
+// As on a DOS text screen, the line end after the 50th line scrolls the page up by one row.
+TEST_F(TextPages, AFiftyLinePageMovesUpOneRow) {
+    std::string page;
+    for (int n = 1; n <= 51; ++n) page += "line " + std::to_string(n) + "\r\n";
+    TempDir::write("coilpg0.txt", page);
+    SHOWPAGE(17);
+    EXPECT_EQ(txt::row_text(1).substr(0, 7), "line 2 ");
+    EXPECT_EQ(txt::row_text(49).substr(0, 8), "line 50 ");
+    EXPECT_EQ(txt::row_text(50), std::string(80, ' '));
+    EXPECT_EQ(txt::wherex(), 1);
+    EXPECT_EQ(txt::wherey(), 1);
 }
 
 }  // namespace
