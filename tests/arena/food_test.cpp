@@ -133,8 +133,15 @@ TEST_F(ArenaTest, FollowingTheSnakesTakesTheDirectionOfALiveOne) {
         up = up || DP == 4;
     }
     EXPECT_TRUE(down && up);
-    // With no snake alive the food keeps its direction, and no number is drawn.
+    // Player 4 alone is followed too.
     LI[1] = LI[3] = false;
+    LI[4] = true;
+    DI[4] = 1;
+    DP = 0;
+    PRISE1();
+    EXPECT_EQ(DP, 1);
+    LI[4] = false;
+    // With no snake alive the food keeps its direction, and no number is drawn.
     DP = 3;
     plat::randseed(5);
     PRISE1();

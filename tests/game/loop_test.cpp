@@ -119,6 +119,20 @@ TEST_F(Loop, EveryGameCountsDeathsAndKillsFromZero) {
     EXPECT_EQ(gfx_text(1, GETMAXY() - 7, 15), "p1: 0/0; p2: 0/");
 }
 
+TEST_F(Loop, TheBorderIsWallOnAllFourSidesOpenOrClosed) {
+    NUMP = 1;
+    NOFBTS = 0;
+    for (bool open : {false, true}) {
+        TWALLS = open;
+        SCH();
+        GAME_SETUP();
+        int missing = 0;
+        for (int x = 0; x < HM; ++x) missing += (MAP[x][0] != 5) + (MAP[x][VM - 1] != 5);
+        for (int y = 0; y < VM; ++y) missing += (MAP[0][y] != 5) + (MAP[HM - 1][y] != 5);
+        EXPECT_EQ(missing, 0) << (open ? "open" : "closed") << " border";
+    }
+}
+
 TEST_F(Loop, WholeGameWithTwoHumans) {
     NUMP = 2;
     NOFBTS = 0;
