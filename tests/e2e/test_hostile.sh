@@ -1,6 +1,6 @@
 #!/bin/bash
 # coiltxt in a hostile world: no terminal on one side; a terminal closed while the hangup
-# signal is blocked, in the menu, in the too-small wait and in a running game; Ctrl-S; data
+# signal is blocked, in the menu, in the too-small wait and in a running game; Ctrl-S; an abort; data
 # files far larger than memory under a memory limit; two copies saving into one folder at
 # once; a settings file that is a link, or of a mode of its own. Each ends at once with a
 # clear report and a status that says so, or goes on; none spins, leaves the terminal raw, or
@@ -98,6 +98,17 @@ status=$(tmux_wait_exit 10) || fail "Ctrl-S: no exit"
 [ "$status" = 0 ] || fail "Ctrl-S: exit status $status"
 [ "$(ixon)" = ixon ] || fail "Ctrl-S: flow control not given back"
 echo "ok   Ctrl-S"
+
+# ---- An abort (a failed assertion) gives the terminal back too. ----
+fresh
+tmux_start tmux-256color "$G" ./coiltxt
+tmux_wait_for "MAIN MENU" 20 || fail "abort: no main menu"
+kill -s ABRT "$(tmux_pid)"
+status=$(tmux_wait_exit 10) || fail "abort: no exit"
+[ "$status" = 134 ] || fail "abort: exit status $status, want 134"
+tmux_terminal_restored || fail "abort: terminal not given back"
+[ "$(ixon)" = ixon ] || fail "abort: flow control not given back"
+echo "ok   abort"
 
 # ---- Files far larger than memory, under a memory limit: refused with error 8. ----
 limit="ulimit -v 600000;"
