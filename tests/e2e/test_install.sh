@@ -153,6 +153,7 @@ nothing_left_elsewhere
 [ "$(snapshot)" = "$before" ] || fail "coilgfx changed the installed files"
 
 # A folder standing where a checked file or its check file should be is replaced by the copy.
+rm -f "$user_game/coilpg1.txt" "$user_game/coilpg2.chk"
 mkdir -p "$user_game/coilpg1.txt/inside" "$user_game/coilpg2.chk"
 tmux_start tmux-256color "$elsewhere" env -u XDG_DATA_HOME "HOME=$home" "$prefix/bin/coiltxt"
 tmux_wait_for "MAIN MENU" 20 || fail "folders in place of files: no main menu"
@@ -169,11 +170,13 @@ refusal="coiltxt: error 1: standard input and output must be a terminal"
 for round in $(seq 30); do
     fresh_home="$work/race/$round"
     mkdir -p "$fresh_home"
+    pids=()
     for n in 1 2; do
         env -u XDG_DATA_HOME "HOME=$fresh_home" "$prefix/bin/coiltxt" </dev/null \
             >/dev/null 2>"$work/race/$round.$n" &
+        pids+=($!)
     done
-    wait
+    wait "${pids[@]}"
     for n in 1 2; do
         [ "$(cat "$work/race/$round.$n")" = "$refusal" ] ||
             fail "two launchers, round $round: $(cat "$work/race/$round.$n")"
