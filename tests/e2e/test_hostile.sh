@@ -27,7 +27,7 @@ fresh() { rm -rf "$G" && cp -r "$W/base" "$G"; }
 mark_settings() { printf 'stale\r\n' >"$G/coil.cfg"; }
 settings_whole() { [ "$(tr -d '\r' <"$G/coil.cfg" | wc -l)" = 23 ]; }
 # A sanitizer build reserves far more address space than any memory limit allows.
-sanitized() { grep -q AddressSanitizer "$G/coiltxt"; }
+sanitized() { grep -qa __asan_init "$G/coiltxt"; }
 
 # ---- No terminal on one side: refused at once, status 1, one line on stderr. ----
 refusal="coiltxt: error 1: standard input and output must be a terminal"
