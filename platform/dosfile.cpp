@@ -161,7 +161,7 @@ std::string follow_links(const std::string& name) {
         const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
         if (n < 0) io_error(code_of_errno(errno), "cannot create", name);
         const std::string link(buf, static_cast<std::size_t>(n));
-        path = link.front() == '/' || path.find('/') == std::string::npos
+        path = (!link.empty() && link.front() == '/') || path.find('/') == std::string::npos
                    ? link
                    : folder_of(path) + link;
     }
@@ -187,7 +187,8 @@ void replace_file(const std::string& name, const std::string& data) {
         // Only a plain file is replaced; a folder, a pipe or a device in its place is refused,
         // and so is a file the user may not write, just as writing into it would be.
         if (!S_ISREG(st.st_mode)) io_error(ERR_ACCESS_DENIED, "cannot create", name);
-        if (::access(target.c_str(), W_OK) != 0) io_error(code_of_errno(errno), "cannot create", name);
+        if (::access(target.c_str(), W_OK) != 0)
+            io_error(code_of_errno(errno), "cannot create", name);
         mode = st.st_mode & 07777;
     }
     // A name of this write's own, made anew (never an existing file, never through a link),

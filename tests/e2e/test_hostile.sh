@@ -1,8 +1,8 @@
 #!/bin/bash
 # coiltxt in a hostile world: no terminal on one side; a terminal closed while the hangup
-# signal is blocked, in the menu, in the too-small wait and in a running game; Ctrl-S; an abort; data
-# files far larger than memory under a memory limit; two copies saving into one folder at
-# once; a settings file that is a link, or of a mode of its own. Each ends at once with a
+# signal is blocked, in the menu, in the too-small wait and in a running game; Ctrl-S; an
+# abort; data files far larger than memory under a memory limit; two copies saving into one
+# folder at once; a settings file that is a link, or of a mode of its own. Each ends at once with a
 # clear report and a status that says so, or goes on; none spins, leaves the terminal raw, or
 # loses or redirects a file. COIL_RACE_KEYS sets the keys of the two copies (the long form:
 # 1000 and more).
@@ -155,7 +155,8 @@ status=$(tmux_wait_exit 10) || fail "linked settings: no exit"
 [ "$status" = 0 ] || fail "linked settings: exit status $status"
 [ -L "$G/coil.cfg" ] || fail "linked settings: the link became a file"
 [ "$(head -c 2 "$W/mine/coil.cfg")" = 64 ] || fail "linked settings: the target was not written"
-[ "$(stat -c %a "$W/mine/coil.cfg")" = 600 ] || fail "linked settings: mode became $(stat -c %a "$W/mine/coil.cfg")"
+mode=$(stat -c %a "$W/mine/coil.cfg")
+[ "$mode" = 600 ] || fail "linked settings: mode became $mode"
 [ "$(ls "$W/mine")" = coil.cfg ] || fail "linked settings: left beside: $(ls "$W/mine")"
 echo "ok   settings through a link, mode kept"
 echo "hostile world: ok"
