@@ -11,7 +11,10 @@ int main() {
     TEXTBUILD = true;
     plat::term::install();
     plat::set_close_handler(CLOSE_REQUESTED);
-    if (STARTUP()) MAIN_MENU();
+    // A start that failed its file checks ends silently or after the damaged-files screen,
+    // but with a status that says it failed.
+    const bool checked = STARTUP();
+    if (checked) MAIN_MENU();
     GRAPH_DONE();
-    return 0;
+    return checked ? 0 : 1;
 }

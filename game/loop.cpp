@@ -77,7 +77,8 @@ void CORRECT_DELAY() {
         TSO = TS;
         // A speed of 0 ticks a second (read from a short settings file) has no delay to aim at.
         if (FIRSTRUN && NCYCLES > 0)
-            FDEL = std::max(ROUND_DELAY(static_cast<double>(FDEL) * CNT01 / NCYCLES), 1);
+            FDEL = std::clamp(ROUND_DELAY(static_cast<double>(FDEL) * CNT01 / NCYCLES), 1,
+                              plat::MAX_DELAY);
         CNT01 = 0;
         DFLAG = false;
     } else if (DFLAG) {
@@ -123,7 +124,8 @@ void TICK() {
         }
     }
     PRISE1();
-    plat::delay(static_cast<uint16_t>(FDEL));
+    // A hand-edited delay beyond what a delay can take waits the longest one.
+    plat::delay(static_cast<uint16_t>(std::clamp<int32_t>(FDEL, 0, plat::MAX_DELAY)));
 }
 
 void END_SCREEN() {

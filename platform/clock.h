@@ -6,6 +6,8 @@ namespace plat {
 
 // Local time of day.
 void gettime(uint16_t& h, uint16_t& m, uint16_t& s, uint16_t& hs);
+// The longest delay: its count has 16 bits.
+constexpr int32_t MAX_DELAY = 65535;
 // Waits ms milliseconds; the back end is pumped meanwhile so the window stays responsive.
 void delay(uint16_t ms);
 // Monotonic milliseconds since program start.

@@ -1,5 +1,6 @@
 #include "platform/dosfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,7 +44,13 @@ std::string read_all(const std::string& name) {
         ::close(fd);
         io_error(ERR_ACCESS_DENIED, "cannot open", name);
     }
+    auto too_large = [&] {
+        ::close(fd);
+        io_error(ERR_NOT_ENOUGH_MEMORY, "too large to read", name);
+    };
+    if (static_cast<uintmax_t>(st.st_size) > MAX_FILE) too_large();
     std::string data;
+    data.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -53,6 +60,8 @@ std::string read_all(const std::string& name) {
             io_error(ERR_READ_PAST_END, "cannot read", name);
         }
         if (n == 0) break;
+        // A file that grows while it is read is held to the same bound.
+        if (data.size() + static_cast<std::size_t>(n) > MAX_FILE) too_large();
         data.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
@@ -126,46 +135,103 @@ void TextOut::create(const std::string& name) {
 }
 
 void TextOut::close() {
-    // The new text goes to a file beside the target, reaches the disk, and only then replaces
-    // the target in one rename: a failure at any point leaves the old file whole.
-    const std::string tmp = name_ + ".new";
-    // Not blocking: a named pipe of that name nobody reads fails at once.
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd < 0) io_error(code_of_errno(errno), "cannot create", name_);
+    replace_file(name_, buf_);
+    buf_.clear();
+}
+
+namespace {
+
+std::string folder_of(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+// The file a name stands for: the name itself, or the end of its chain of links (a link whose
+// target does not exist yet stands for that target).
+std::string follow_links(const std::string& name) {
+    std::string path = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT) return path;
+            io_error(code_of_errno(errno), "cannot create", name);
+        }
+        if (!S_ISLNK(st.st_mode)) return path;
+        char buf[4096];
+        const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
+        if (n < 0) io_error(code_of_errno(errno), "cannot create", name);
+        const std::string link(buf, static_cast<std::size_t>(n));
+        path = (!link.empty() && link.front() == '/') || path.find('/') == std::string::npos
+                   ? link
+                   : folder_of(path) + link;
+    }
+    io_error(ERR_PATH_NOT_FOUND, "cannot create", name);
+}
+
+// Mode of a file made new: what a plain create would give under the umask.
+mode_t fresh_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+void replace_file(const std::string& name, const std::string& data) {
+    if (name.empty()) io_error(ERR_FILE_NOT_FOUND, "cannot create", name);
+    // A link stays a link: the file it leads to is the one replaced, beside itself.
+    const std::string target = follow_links(name);
+    mode_t mode = fresh_mode();
+    struct stat st{};
+    if (::stat(target.c_str(), &st) == 0) {
+        // Only a plain file is replaced; a folder, a pipe or a device in its place is refused,
+        // and so is a file the user may not write, just as writing into it would be.
+        if (!S_ISREG(st.st_mode)) io_error(ERR_ACCESS_DENIED, "cannot create", name);
+        if (::access(target.c_str(), W_OK) != 0)
+            io_error(code_of_errno(errno), "cannot create", name);
+        mode = st.st_mode & 07777;
+    }
+    // A name of this write's own, made anew (never an existing file, never through a link),
+    // so that two programs saving at once each write their own file and the last rename wins.
+    std::string tmp = target + ".new.XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) io_error(code_of_errno(errno), "cannot create", name);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    auto fail = [&](int code, const char* what) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        io_error(code, what, name);
+    };
     std::size_t done = 0;
-    while (done < buf_.size()) {
-        std::size_t chunk = buf_.size() - done;
+    while (done < data.size()) {
+        std::size_t chunk = data.size() - done;
         if (write_budget >= 0) chunk = std::min(chunk, static_cast<std::size_t>(write_budget));
-        ssize_t n = chunk ? ::write(fd, buf_.data() + done, chunk) : -1;
+        const ssize_t n = chunk ? ::write(fd, data.data() + done, chunk) : -1;
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            if (write_budget >= 0) write_budget = -1;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            io_error(ERR_DISK_WRITE, "cannot write", name_);
+            write_budget = -1;
+            fail(ERR_DISK_WRITE, "cannot write");
         }
         done += static_cast<std::size_t>(n);
         if (write_budget >= 0) write_budget -= n;
     }
     write_budget = -1;
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) fail(ERR_DISK_WRITE, "cannot write");
+    if (::close(fd) != 0) {
         ::unlink(tmp.c_str());
-        io_error(ERR_DISK_WRITE, "cannot write", name_);
+        io_error(ERR_DISK_WRITE, "cannot write", name);
     }
-    if (::rename(tmp.c_str(), name_.c_str()) != 0) {
-        int e = errno;
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        const int e = errno;
         ::unlink(tmp.c_str());
-        io_error(code_of_errno(e), "cannot replace", name_);
+        io_error(code_of_errno(e), "cannot replace", name);
     }
     // The rename itself reaches the disk with the folder.
-    const std::string::size_type slash = name_.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : name_.substr(0, slash + 1);
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
-    buf_.clear();
 }
 
 void fail_next_write_after(long bytes) { write_budget = bytes; }

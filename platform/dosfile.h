@@ -10,6 +10,10 @@ namespace plat {
 // Longest line a text read keeps; the rest of a longer line is skipped.
 constexpr std::size_t MAX_LINE = 255;
 
+// Largest file that is read: the game's files are a few kilobytes, and one larger than this is
+// refused (error 8) instead of being taken into memory.
+constexpr std::size_t MAX_FILE = 16u << 20;
+
 // A text file opened for reading. The whole file is taken in at open; a Ctrl-Z (26) ends it.
 // CR LF, a lone LF and a lone CR each end a line.
 class TextIn {
@@ -34,9 +38,8 @@ private:
     std::size_t pos_ = 0;
 };
 
-// A text file created for writing. The text is collected and goes to disk at close, through a
-// file beside the target that is renamed over it, so the target is always either the old or the
-// new file, never a part of one.
+// A text file created for writing. The text is collected and goes to disk at close through
+// replace_file.
 class TextOut {
 public:
     void create(const std::string& name);
@@ -65,10 +68,17 @@ private:
     std::size_t pos_ = 0;
 };
 
+// Puts data into the file name in one step, so that the file is always either the old or the
+// new one, never a part of one: a file of this write's own beside the target is written, reaches
+// the disk, takes the old file's mode and is renamed over the target. A name that is a link
+// replaces the file the link leads to and stays a link. Fails (error report) where writing into
+// the file would: not a plain file, or not writable (5), or the folder missing (2, 3).
+void replace_file(const std::string& name, const std::string& data);
+
 // Reads the current directory and changes into it (error report on failure).
 std::string enter_current_dir();
 
-// Test hook: the number of bytes of the next TextOut::close that reach the disk before it
+// Test hook: the number of bytes of the next replace_file that reach the disk before it
 // fails as a full disk would (-1: no failure). Used to prove that a cut write loses nothing.
 void fail_next_write_after(long bytes);
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 
 namespace plat {
 
@@ -9,6 +11,26 @@ namespace {
 std::string program_name = "coil";
 void (*shutdown_hook)() = nullptr;
 bool throw_on_failure = false;
+
+// An uncaught exception (memory run out, a library's failure) still gives the screen back
+// before its one-line report; the program then aborts as it would have.
+[[noreturn]] void on_terminate() {
+    run_shutdown_hook();
+    std::string what = "ended abnormally";
+    if (std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::bad_alloc&) {
+            what = "not enough memory";
+        } catch (const std::exception& x) {
+            what = std::string("ended abnormally: ") + x.what();
+        } catch (...) {
+        }
+    }
+    std::fprintf(stderr, "%s: %s\n", program_name.c_str(), what.c_str());
+    std::abort();
+}
+
 }  // namespace
 
 const char* error_meaning(int code) {
@@ -16,6 +38,7 @@ const char* error_meaning(int code) {
     case ERR_FILE_NOT_FOUND: return "file not found";
     case ERR_PATH_NOT_FOUND: return "path not found";
     case ERR_ACCESS_DENIED: return "access denied";
+    case ERR_NOT_ENOUGH_MEMORY: return "not enough memory";
     case ERR_READ_PAST_END: return "read past end of file";
     case ERR_DISK_WRITE: return "disk write error";
     case ERR_INVALID_NUMBER: return "invalid numeric format";
@@ -25,7 +48,11 @@ const char* error_meaning(int code) {
 }
 
 void set_program_name(const std::string& name) { program_name = name; }
-void set_shutdown_hook(void (*hook)()) { shutdown_hook = hook; }
+
+void set_shutdown_hook(void (*hook)()) {
+    shutdown_hook = hook;
+    std::set_terminate(on_terminate);
+}
 
 void run_shutdown_hook() {
     // Taken first, so that a failure while shutting down cannot come back here.

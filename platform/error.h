@@ -10,6 +10,7 @@ enum ErrorCode : int {
     ERR_FILE_NOT_FOUND = 2,
     ERR_PATH_NOT_FOUND = 3,
     ERR_ACCESS_DENIED = 5,
+    ERR_NOT_ENOUGH_MEMORY = 8,
     ERR_READ_PAST_END = 100,
     ERR_DISK_WRITE = 101,
     ERR_INVALID_NUMBER = 106,
@@ -31,7 +32,7 @@ struct Failure : std::runtime_error {
 void set_program_name(const std::string& name);
 
 // Called on every way out before a report is printed: leaves the graphics mode or gives the
-// terminal back. Installed by the back end.
+// terminal back. Installed by the back end; an uncaught exception runs it too, before its report.
 void set_shutdown_hook(void (*hook)());
 void run_shutdown_hook();
 

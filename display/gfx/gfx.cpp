@@ -137,5 +137,7 @@ void CRASH() {
         const int y = plat::random(480);
         const int x = plat::random(640);
         g::outtextxy(x, y, word);
-    } while (!plat::keypressed());
+        // Without a pause between letters (delays below 128) each word still waits a moment
+        // for a key, as the text build's does, instead of spinning.
+    } while (!plat::keypressed_wait(pause == 0 ? 1 : 0));
 }

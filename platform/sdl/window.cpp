@@ -4,9 +4,11 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "platform/backend.h"
 #include "platform/error.h"
@@ -62,6 +64,28 @@ private:
 
 Window the_window;
 
+// A signal that ends the program (0: none yet), taken at the next pump, where the window can be
+// closed outside the signal handler.
+volatile std::sig_atomic_t ending_signal = 0;
+
+extern "C" void on_signal(int sig) { ending_signal = sig; }
+
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT all end the program at once, as in the terminal build:
+// the window closes, nothing is saved, and the status is 128 + the signal.
+void catch_signals() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_signal;
+    sigfillset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+}
+
+void end_on_signal() {
+    if (!ending_signal) return;
+    run_shutdown_hook();
+    _exit(128 + ending_signal);
+}
+
 // SDL falls back on drivers that show nothing (offscreen, dummy) when there is no display; a
 // game nobody can see would wait for keys for ever, so those count only when asked for by name
 // (SDL_VIDEODRIVER, as tests do).
@@ -87,6 +111,8 @@ void start_video() {
 void Window::open(int w, int h) {
     // Without this SDL sends the window surface through software OpenGL, several times slower.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The signals are ours (catch_signals), not turned into a close of the window.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     start_video();
     // Full screen, and as large as the desktop for the reason cover_desktop gives.
     SDL_DisplayMode desk;
@@ -214,9 +240,11 @@ bool Window::drain() {
 }
 
 void Window::pump(int wait_ms) {
+    end_on_signal();
     follow_screen();
     if (!win_) {
         if (wait_ms > 0) SDL_Delay(static_cast<uint32_t>(wait_ms));
+        end_on_signal();
         return;
     }
     const uint64_t deadline = now_us() + static_cast<uint64_t>(std::max(wait_ms, 0)) * 1000;
@@ -235,6 +263,7 @@ void Window::pump(int wait_ms) {
             drain();
             arrived = true;
         }
+        end_on_signal();
     }
 }
 
@@ -342,6 +371,7 @@ void shutdown() { the_window.close(); }
 }  // namespace
 
 void install() {
+    catch_signals();
     set_backend(&the_window);
     set_shutdown_hook(shutdown);
 }

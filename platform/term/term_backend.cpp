@@ -6,6 +6,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -133,7 +134,8 @@ void catch_signals() {
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = on_signal;
     sigfillset(&sa.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+    // SIGABRT: a failed assertion or an abort gives the terminal back too.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) sigaction(sig, &sa, nullptr);
 }
 
 void put_cell(int col, int row) {
@@ -172,11 +174,15 @@ void repaint_all() {
 
 // Waits up to ms milliseconds (-1: without limit) for the terminal to have something to read,
 // a resize included. A terminal that has gone away ends the program as a closed window does.
+// The terminal counts as gone when it reports a hangup or an error, or has something to read
+// that is nothing: its input has ended, or it was closed while the hangup signal was blocked.
 void wait_input(int ms) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    const bool gone = poll(&p, 1, ms) > 0 && !(p.revents & POLLIN) &&
-                      (p.revents & (POLLHUP | POLLERR | POLLNVAL));
-    if (gone) plat::request_close();
+    if (poll(&p, 1, ms) <= 0) return;
+    int pending = 0;
+    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) ||
+        ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending == 0)
+        plat::request_close();
 }
 
 // Shows what size is needed and waits until the terminal has it; then paints it afresh. Keys
@@ -271,10 +277,24 @@ void TermBackend::pump(int wait_ms) {
     take_waiting_keys();
 }
 
+// Flow control off, so that Ctrl-S cannot freeze the game in a write to the terminal; the
+// change becomes part of the mode curses returns to, and leaves with the rest at the end.
+void no_flow_control() {
+    termios t;
+    if (tcgetattr(STDIN_FILENO, &t) != 0) return;
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+    tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    def_prog_mode();
+}
+
 }  // namespace
 
 void install() {
     if (screen) return;
+    // Without a terminal on both sides there is nothing to show the game on and nobody to play
+    // it: say so rather than wait for ever.
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        plat::fatal(1, "standard input and output must be a terminal");
     use_utf8_locale();
     have_tty = tcgetattr(STDIN_FILENO, &saved_tty) == 0;
     // Ours before curses starts, so that curses leaves these signals to us.
@@ -298,6 +318,7 @@ void install() {
     curs_set(0);
     leaveok(stdscr, TRUE);
     typeahead(-1);
+    no_flow_control();
     set_up_colors();
     build_restore_seq();
     active = true;

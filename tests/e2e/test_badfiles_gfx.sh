@@ -105,7 +105,7 @@ run_case() {
             unchanged
             ;;
         silent)
-            ended 0
+            ended 1
             unchanged
             ;;
         damaged)
@@ -118,7 +118,7 @@ run_case() {
             x_poll 30 eval "[ \$(lit) -gt $((base + 500)) ]" || fail "no crash screen"
             kill -0 "$PID" 2>/dev/null || fail "ended before the third key"
             x_key c
-            ended 0
+            ended 1
             unchanged
             ;;
         menu)
@@ -176,7 +176,8 @@ coilpg3.chk   missing         io:2
 coilpg0.txt   garbage+check   menu
 coilpg0.txt   longline+check  menu
 coilstrs.txt  cut:36+check    keyio:5:2:""
-coil.cfg.new  full            keyio:9:101:coil.cfg
+coil.cfg.new  full            menu
+coil.cfg      full            io:5
 EOF
 [ "$failed" = 0 ] || { echo "FAIL: $failed cases" >&2; exit 1; }
 echo "coilgfx bad files: ok"

@@ -68,6 +68,14 @@ settings_same() {
     # Written back in the game's own form.
     [ "$(grep -c $'\r$' "$G/coil.cfg")" = 23 ] || fail "settings not written with CR LF"
 }
+# What stands at the name an older version wrote its new settings to is not written through
+# and not taken away; the new settings are written all the same, and nothing is left beside.
+beside_untouched() {
+    [ "$1" = ended ] || return 0
+    settings_same ended
+    [ -e "$G/coil.cfg.new" ] || [ -L "$G/coil.cfg.new" ] || fail "coil.cfg.new taken away"
+    [ -z "$(ls "$G" | grep -F 'coil.cfg.new.')" ] || fail "left beside: $(ls "$G")"
+}
 all_walls() {
     [ "$1" = shown ] || return 0
     [ "$(blocks)" = "$SHIPPED_BLOCKS" ] || fail "$(blocks) full blocks, want $SHIPPED_BLOCKS"
@@ -160,7 +168,7 @@ run_case() {
             unchanged
             ;;
         silent)
-            ended 0 ""
+            ended 1 ""
             unchanged
             ;;
         damaged)
@@ -174,7 +182,7 @@ run_case() {
             tmux_wait_read || fail "$label: second key not read"
             [ -s "$TMUX_DIR/status" ] && fail "$label: ended before the third key"
             tmux_keys c
-            ended 0 ""
+            ended 1 ""
             unchanged
             ;;
         menu)
@@ -313,11 +321,12 @@ coilpg3.chk   longline      damaged
 # The page of main-menu key 5 taken away while the program runs.
 coilpg3.txt   missing       lateio:5:2
 coilpg3.txt   folder        lateio:5:5
-# The new settings cannot be written, at quitting and at a game start.
-coil.cfg.new  folder        keyio:9:5:coil.cfg
-coil.cfg.new  fifo          keyio:9:5:coil.cfg
-coil.cfg.new  full          keyio:9:101:coil.cfg
-coil.cfg.new  full          keyio:1:101:coil.cfg
+# Whatever stands where an older version wrote the new settings is left alone, a link to a
+# device included; a settings file that is a link to one is refused.
+coil.cfg.new  folder        menu      beside_untouched
+coil.cfg.new  fifo          menu      beside_untouched
+coil.cfg.new  full          menu      beside_untouched
+coil.cfg      full          io:5
 # Damaged on purpose, with the check file made to match: the reading rules alone decide.
 coilstrs.txt  cut:36+check  keyio:5:2:""
 coilstrs.txt  longline:19+check  menu

@@ -28,7 +28,7 @@ x_shot crash.png
 kill -0 "$PID" 2>/dev/null || x_fail "the program ended before the third key"
 x_key c
 x_wait_exit "$PID"
-[ "$X_STATUS" -eq 0 ] || x_fail "coilgfx ended with $X_STATUS"
+[ "$X_STATUS" -eq 1 ] || x_fail "coilgfx ended with $X_STATUS"
 [ "$(md5sum <coil.cfg)" = "$before" ] || x_fail "the settings file was written"
 
 # A changed strings file ends the program at once, with no output and no window.
@@ -37,7 +37,7 @@ sed -i '18s/MAIN/MAIM/' coilstrs.txt
 ./coilgfx >stdout 2>stderr &
 PID=$!
 x_wait_exit "$PID"
-[ "$X_STATUS" -eq 0 ] || x_fail "coilgfx ended with $X_STATUS"
+[ "$X_STATUS" -eq 1 ] || x_fail "coilgfx ended with $X_STATUS"
 [ ! -s stdout ] && [ ! -s stderr ] || x_fail "output on a damaged strings file"
 [ "$(md5sum <coil.cfg)" = "$before" ] || x_fail "the settings file was written"
 echo "PASS"

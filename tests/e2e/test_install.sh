@@ -3,7 +3,8 @@
 # the launchers as a user meets them. The first start makes the user's game folder from the
 # installed data and the game writes its settings there; a second start, after the prefix has
 # been moved and through a link to the launcher, keeps the settings and walls the user changed
-# and repairs a checked file the user damaged; coilgfx plays in the same folder; the installed
+# and repairs a checked file the user damaged (a folder in its place too); coilgfx plays in the
+# same folder; two launchers started at once on a new folder both get it whole; the installed
 # files are never touched.
 # $1: the game folder, $2: the programs' folder (the build tree is its parent).
 set -u
@@ -150,5 +151,43 @@ x_wait_exit "$pid"
 cmp -s "$work/coil.cfg" "$user_game/coil.cfg" || fail "coilgfx did not write the settings there"
 nothing_left_elsewhere
 [ "$(snapshot)" = "$before" ] || fail "coilgfx changed the installed files"
+
+# A folder standing where a checked file or its check file should be is replaced by the copy.
+rm -f "$user_game/coilpg1.txt" "$user_game/coilpg2.chk"
+mkdir -p "$user_game/coilpg1.txt/inside" "$user_game/coilpg2.chk"
+tmux_start tmux-256color "$elsewhere" env -u XDG_DATA_HOME "HOME=$home" "$prefix/bin/coiltxt"
+tmux_wait_for "MAIN MENU" 20 || fail "folders in place of files: no main menu"
+tmux_keys 9
+status=$(tmux_wait_exit 20) || fail "folders in place of files: no exit after 9"
+[ "$status" = 0 ] || fail "folders in place of files: exit status $status"
+for f in coilpg1.txt coilpg2.chk; do
+    cmp -s "$share/$f" "$user_game/$f" || fail "the folder in place of $f was not replaced"
+done
+
+# Two launchers started together on a game folder not made yet both fill it and start the game
+# (which, given no terminal, refuses at once with its own report).
+refusal="coiltxt: error 1: standard input and output must be a terminal"
+for round in $(seq 30); do
+    fresh_home="$work/race/$round"
+    mkdir -p "$fresh_home"
+    pids=()
+    for n in 1 2; do
+        env -u XDG_DATA_HOME "HOME=$fresh_home" "$prefix/bin/coiltxt" </dev/null \
+            >/dev/null 2>"$work/race/$round.$n" &
+        pids+=($!)
+    done
+    wait "${pids[@]}"
+    for n in 1 2; do
+        [ "$(cat "$work/race/$round.$n")" = "$refusal" ] ||
+            fail "two launchers, round $round: $(cat "$work/race/$round.$n")"
+    done
+    for f in "$share"/*; do
+        cmp -s "$f" "$fresh_home/.local/share/coil/${f##*/}" ||
+            fail "two launchers, round $round: ${f##*/} not in the game folder"
+    done
+    left=$(ls -A "$fresh_home/.local/share/coil" | grep '^\.' || true)
+    [ -z "$left" ] || fail "two launchers, round $round: left behind: $left"
+done
+[ "$(snapshot)" = "$before" ] || fail "the launchers changed the installed files"
 
 echo "install: ok"

@@ -2,7 +2,8 @@
 # Every way out from every state of the programs. coiltxt (in tmux): SIGINT, SIGTERM and SIGHUP
 # end it with status 128 + the signal, give the terminal back, print nothing and leave the
 # settings file alone. coilgfx (under a virtual X server): closing the window ends it with
-# status 0 and the settings written, except on the damaged-files screen, where they are not.
+# status 0 and the settings written, except on the damaged-files screen, where they are not;
+# the signals, SIGQUIT too, end it as they end coiltxt.
 # The states: main menu, number prompt, settings page, paused game, running game, end screen,
 # key-entry dialogue halfway through, damaged-files (crash) screen.
 # $1: the game folder.
@@ -155,5 +156,24 @@ for state in $STATES; do
             x_fail "coilgfx $state: settings written as $(cat -A "$G/coil.cfg")"
     fi
     echo "ok   coilgfx $state: window closed"
+done
+# SIGINT, SIGTERM, SIGHUP and SIGQUIT end coilgfx as they end coiltxt: at once, status 128 + the
+# signal, the window gone, nothing printed, the settings file left alone.
+for state in menu running crash; do
+    for sig in INT TERM HUP QUIT; do
+        fresh "$state"
+        (cd "$G" && exec ./coilgfx 2>"$W/err") &
+        PID=$!
+        gfx_reach "$state"
+        mark_settings
+        kill -s "$sig" "$PID"
+        x_wait_exit "$PID"
+        want=$((128 + $(kill -l "$sig")))
+        [ "$X_STATUS" = "$want" ] || x_fail "coilgfx $state $sig: exit status $X_STATUS, want $want"
+        x_wait_no_window coilgfx
+        [ ! -s "$W/err" ] || x_fail "coilgfx $state $sig: $(cat "$W/err")"
+        [ "$(cat "$G/coil.cfg")" = $'stale\r' ] || x_fail "coilgfx $state $sig: settings written"
+    done
+    echo "ok   coilgfx $state: INT TERM HUP QUIT"
 done
 echo "signals and window: ok"

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -47,6 +48,18 @@ void set_new_values() {
     IMMC = 10000;
     RESCODE = 1;
     DHHC = 1000;
+}
+
+// The temporary files of writes that were cut off before their rename; with remove, they are
+// taken away as well.
+int temporaries(bool remove = false) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+        if (e.path().filename().string().rfind("coil.cfg.new", 0) != 0) continue;
+        ++n;
+        if (remove) std::filesystem::remove(e.path());
+    }
+    return n;
 }
 
 void load_old_values() {
@@ -149,7 +162,7 @@ TEST_F(SettingsKill, AWriteCutShortAfterAnyNumberOfBytesLeavesTheOldFile) {
         plat::fail_next_write_after(cut);
         EXPECT_THROW(SCH(), plat::Failure);
         expect_whole("after a write cut after " + std::to_string(cut) + " bytes");
-        EXPECT_FALSE(std::filesystem::exists("coil.cfg.new"));
+        EXPECT_EQ(temporaries(), 0);
     }
     report("cut short", "cuts");
     EXPECT_EQ(found_old, static_cast<int>(new_text.size()));
@@ -175,10 +188,12 @@ TEST_F(SettingsKill, KilledBeforeAndAfterEverySystemCallOfTheWrite) {
     // Killed before the rename the old text is whole, after it the new one.
     EXPECT_GT(found_old, 0);
     EXPECT_GT(found_new, 0);
-    // What a killed write leaves beside the file does not hinder the next one.
+    // What a killed write leaves beside the file does not hinder the next one, which leaves
+    // nothing of its own.
+    const int left = temporaries();
     SCH();
     EXPECT_EQ(TempDir::read("coil.cfg"), new_text);
-    EXPECT_FALSE(std::filesystem::exists("coil.cfg.new"));
+    EXPECT_EQ(temporaries(), left);
 }
 
 TEST_F(SettingsKill, KilledAtRandomMomentsWhileRewritingTheFile) {
@@ -218,12 +233,46 @@ TEST_F(SettingsKill, KilledAtRandomMomentsWhileRewritingTheFile) {
         int status;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(started);
-        inside += std::filesystem::exists("coil.cfg.new");
+        inside += temporaries();
         expect_whole("after a kill in run " + std::to_string(run));
-        std::filesystem::remove("coil.cfg.new");
+        temporaries(true);
     }
     report("killed at random moments", "kills");
-    std::printf("[ killed at random moments ] %d kills left a coil.cfg.new not yet renamed\n",
+    std::printf("[ killed at random moments ] %d kills left a new file not yet renamed\n",
                 inside);
     EXPECT_EQ(broken, 0);
+}
+
+TEST_F(SettingsKill, TwoProgramsSavingAtOnceBothGoOnAndTheLastWriterWins) {
+    // Two children rewrite the file in turns with texts of their own, as two copies of the game
+    // on one folder do; COIL_RACE_ROUNDS sets how often (the long form: 1000 and more).
+    const char* env = std::getenv("COIL_RACE_ROUNDS");
+    const int rounds = env ? std::atoi(env) : 200;
+    pid_t pids[2];
+    for (int c = 0; c < 2; ++c) {
+        pids[c] = fork();
+        ASSERT_GE(pids[c], 0);
+        if (pids[c] == 0) {
+            if (c == 0)
+                set_new_values();
+            else
+                load_old_values();
+            for (int r = 0; r < rounds; ++r) {
+                try {
+                    SCH();
+                } catch (const plat::Failure& f) {
+                    std::fprintf(stderr, "%s\n", f.what());
+                    _exit(1);
+                }
+            }
+            _exit(0);
+        }
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
+    }
+    expect_whole("after two writers");
+    EXPECT_EQ(temporaries(), 0);
 }

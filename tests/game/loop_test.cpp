@@ -68,12 +68,14 @@ TEST_F(Loop, ASlowMachineDrivesTheDelayToOneAndKeepsItThere) {
 }
 
 // A short settings file gives a speed of 0; a hand-edited one any delay. Neither may take the
-// delay out of its range (a speed of 0 once turned it into -2147483648 in the settings file).
+// delay out of its range (a speed of 0 once turned it into -2147483648 in the settings file),
+// and the calibration never drives it past the longest delay there is, 65535 ms.
 TEST_F(Loop, CalibrationKeepsTheDelayInRangeWhateverTheSettings) {
     struct Case {
         uint16_t ncycles;
         int32_t fdel, expect;
-    } cases[] = {{0, 0, 0}, {0, 40, 40}, {1, 2000000000, INT32_MAX}};
+    } cases[] = {{0, 0, 0}, {0, 40, 40}, {1, 2000000000, 65535}, {1, 65536, 65535},
+                 {1, 6000, 65535}};
     for (const auto& c : cases) {
         FIRSTRUN = true;
         NCYCLES = c.ncycles;
@@ -83,6 +85,24 @@ TEST_F(Loop, CalibrationKeepsTheDelayInRangeWhateverTheSettings) {
         const uint64_t t0 = plat::ticks_ms();
         for (uint64_t t = t0 + 100; t <= t0 + 3000; t += 100) tick_at(t);
         EXPECT_EQ(FDEL, c.expect) << c.fdel << " at " << c.ncycles;
+    }
+}
+
+TEST_F(Loop, ATickWaitsAtMostTheLongestDelay) {
+    NUMP = 1;
+    NOFBTS = 0;
+    SCH();
+    GAME_SETUP();
+    struct Case {
+        int32_t fdel;
+        uint64_t waited;
+    } cases[] = {{100, 100}, {65535, 65535}, {65536, 65535}, {82411520, 65535}, {-5, 0}};
+    for (const auto& c : cases) {
+        FIRSTRUN = false;
+        FDEL = c.fdel;
+        const uint64_t t0 = plat::ticks_ms();
+        TICK();
+        EXPECT_EQ(plat::ticks_ms() - t0, c.waited) << c.fdel;
     }
 }
 

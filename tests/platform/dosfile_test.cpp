@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <cstdio>
+#include <exception>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/dosfile.h"
@@ -28,6 +33,20 @@ std::vector<std::string> all_lines(const std::string& bytes) {
     std::vector<std::string> lines;
     while (!f.eof()) lines.push_back(f.readln());
     return lines;
+}
+
+// The names in the current folder, sorted.
+std::vector<std::string> folder() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t mode_of(const std::string& name) {
+    struct stat st{};
+    return stat(name.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 int code_of(const std::function<void()>& fn) {
@@ -123,12 +142,7 @@ TEST_F(DosFile, ANamedPipeOrALinkLoopIsRefusedAtOnce) {
     EXPECT_EQ(code_of([&] { t.open("pipe"); }), 5);
     EXPECT_EQ(code_of([&] { b.open("pipe"); }), 5);
     EXPECT_EQ(code_of([&] { t.open("loop"); }), 3);
-    // The new settings go to a file beside the old one; a pipe of that name nobody reads.
-    ASSERT_EQ(mkfifo("s.txt.new", 0644), 0);
-    plat::TextOut o;
-    o.create("s.txt");
-    o.writeln("x");
-    EXPECT_EQ(code_of([&] { o.close(); }), 5);
+    EXPECT_EQ(code_of([&] { plat::replace_file("loop", "x"); }), 3);
 }
 
 TEST_F(DosFile, ByteFileReadsAtPositionsAndFailsPastTheEnd) {
@@ -153,7 +167,7 @@ TEST_F(DosFile, WrittenTextHasCrLfAndReplacesTheOldFileWhole) {
     EXPECT_EQ(TempDir::read("s.txt"), "old\r\n");  // nothing reaches the disk before close
     o.close();
     EXPECT_EQ(TempDir::read("s.txt"), "one\r\ntwo\r\n");
-    EXPECT_FALSE(std::filesystem::exists("s.txt.new"));
+    EXPECT_EQ(folder(), std::vector<std::string>{"s.txt"});
 }
 
 TEST_F(DosFile, AWriteCutShortLeavesTheOldFile) {
@@ -165,6 +179,125 @@ TEST_F(DosFile, AWriteCutShortLeavesTheOldFile) {
         plat::fail_next_write_after(cut);
         EXPECT_EQ(code_of([&] { o.close(); }), 101);
         EXPECT_EQ(TempDir::read("s.txt"), "old\r\n");
-        EXPECT_FALSE(std::filesystem::exists("s.txt.new"));
+        EXPECT_EQ(folder(), std::vector<std::string>{"s.txt"});
     }
+}
+
+TEST_F(DosFile, AReplacedFileKeepsItsModeAndALinkStaysALink) {
+    struct Case {
+        const char* what;
+        mode_t mode;
+    } cases[] = {{"private", 0600}, {"shared", 0664}, {"read-only for others", 0640}};
+    for (const auto& c : cases) {
+        TempDir::write("s.txt", "old\r\n");
+        ASSERT_EQ(chmod("s.txt", c.mode), 0);
+        plat::replace_file("s.txt", "new\r\n");
+        EXPECT_EQ(mode_of("s.txt"), c.mode) << c.what;
+        EXPECT_EQ(TempDir::read("s.txt"), "new\r\n") << c.what;
+    }
+    // A link, relative and through a second link, into another folder: the target is replaced
+    // there, and the links stay as they were.
+    std::filesystem::create_directory("real");
+    TempDir::write("real/s.txt", "old\r\n");
+    ASSERT_EQ(chmod("real/s.txt", 0600), 0);
+    ASSERT_EQ(symlink("real/s.txt", "hop"), 0);
+    ASSERT_EQ(symlink("hop", "link.txt"), 0);
+    plat::replace_file("link.txt", "new\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink("link.txt"));
+    EXPECT_TRUE(std::filesystem::is_symlink("hop"));
+    EXPECT_EQ(TempDir::read("real/s.txt"), "new\r\n");
+    EXPECT_EQ(mode_of("real/s.txt"), 0600u);
+    std::vector<std::string> real;
+    for (const auto& e : std::filesystem::directory_iterator("real"))
+        real.push_back(e.path().filename().string());
+    EXPECT_EQ(real, std::vector<std::string>{"s.txt"});
+    // A new file gets what a plain create gives under the umask.
+    const mode_t mask = umask(027);
+    plat::replace_file("fresh.txt", "x");
+    umask(mask);
+    EXPECT_EQ(mode_of("fresh.txt"), 0640u);
+}
+
+TEST_F(DosFile, AReplaceNeverWritesThroughWhatStandsBesideTheFile) {
+    // What an earlier program's temporary name may hold: a link to someone else's file, a
+    // folder, a pipe. None of it is touched, and the write goes on.
+    TempDir::write("other.txt", "someone else's\r\n");
+    ASSERT_EQ(symlink("other.txt", "s.txt.new"), 0);
+    std::filesystem::create_directory("s.txt.new.XXXXXX");
+    plat::replace_file("s.txt", "new\r\n");
+    EXPECT_EQ(TempDir::read("s.txt"), "new\r\n");
+    EXPECT_EQ(TempDir::read("other.txt"), "someone else's\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink("s.txt.new"));
+    EXPECT_EQ(folder(), (std::vector<std::string>{"other.txt", "s.txt", "s.txt.new",
+                                                  "s.txt.new.XXXXXX"}));
+}
+
+TEST_F(DosFile, WhatCannotBeReplacedIsRefusedAndLeftAsItWas) {
+    // A link to a device or a folder would otherwise have the device or the folder replaced.
+    std::filesystem::create_directory("folder");
+    ASSERT_EQ(mkfifo("pipe", 0644), 0);
+    ASSERT_EQ(symlink("/dev/null", "device"), 0);
+    ASSERT_EQ(symlink("folder", "to_folder"), 0);
+    struct Case {
+        const char* name;
+        int code;
+    } cases[] = {{"folder", 5}, {"pipe", 5}, {"device", 5}, {"to_folder", 5},
+                 {"missing/s.txt", 2}, {"", 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(code_of([&] { plat::replace_file(c.name, "x"); }), c.code) << c.name;
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    EXPECT_TRUE(std::filesystem::is_empty("folder"));
+    EXPECT_EQ(folder(), (std::vector<std::string>{"device", "folder", "pipe", "to_folder"}));
+}
+
+TEST_F(DosFile, AFileTheUserMayNotWriteIsRefusedWithError5) {
+    // Root may write anything, so the write is made as an ordinary user.
+    TempDir::write("s.txt", "old\r\n");
+    ASSERT_EQ(chmod("s.txt", 0444), 0);
+    ASSERT_EQ(chmod(".", 0777), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(99);
+        _exit(code_of([] { plat::replace_file("s.txt", "new\r\n"); }));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 5);
+    EXPECT_EQ(TempDir::read("s.txt"), "old\r\n");
+    EXPECT_EQ(mode_of("s.txt"), 0444u);
+    EXPECT_EQ(folder(), std::vector<std::string>{"s.txt"});
+}
+
+TEST_F(DosFile, AFileLargerThanTheBoundIsRefusedWithoutBeingRead) {
+    // Sparse: its size costs no disk, and reading it whole would cost 3 GB of memory.
+    for (const char* name : {"huge.txt", "just_over.txt"}) {
+        const off_t size = std::string(name) == "huge.txt" ? off_t{3} << 30
+                                                          : static_cast<off_t>(plat::MAX_FILE) + 1;
+        TempDir::write(name, "");
+        ASSERT_EQ(truncate(name, size), 0);
+        plat::TextIn t;
+        plat::ByteIn b;
+        EXPECT_EQ(code_of([&] { t.open(name); }), 8) << name;
+        EXPECT_EQ(code_of([&] { b.open(name); }), 8) << name;
+    }
+    TempDir::write("at_bound.txt", "");
+    ASSERT_EQ(truncate("at_bound.txt", static_cast<off_t>(plat::MAX_FILE)), 0);
+    plat::ByteIn b;
+    EXPECT_EQ(code_of([&] { b.open("at_bound.txt"); }), 0);
+}
+
+TEST(AbnormalEnd, AnUncaughtExceptionGivesTheScreenBackBeforeItsReport) {
+    plat::set_program_name("coiltest");
+    EXPECT_DEATH(
+        {
+            plat::set_shutdown_hook([] { std::fputs("screen given back\n", stderr); });
+            try {
+                throw std::bad_alloc();
+            } catch (...) {
+                std::terminate();
+            }
+        },
+        "screen given back\ncoiltest: not enough memory");
 }
