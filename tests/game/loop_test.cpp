@@ -218,3 +218,30 @@ TEST_F(Loop, AfterAResolutionChangeTheGameFitsTheOpenScreen) {
         }
     }
 }
+
+// A snake eats the food on a field it fills up: no cell is left for the next food, and the end
+// screen says so.
+TEST_F(Loop, NoRoomForTheFoodIsWhatTheEndScreenSays) {
+    NUMP = 1;
+    NOFBTS = 0;
+    SCH();
+    GAME_SETUP();
+    ASSERT_FALSE(TD);
+    const int16_t ax = static_cast<int16_t>(PIX[1][1] + 1), ay = PIY[1][1];
+    for (int x = 0; x < HM; ++x)
+        for (int y = 0; y < VM; ++y)
+            if (MAP[x][y] == 0) MAP[x][y] = 5;
+    MAP[ax][ay] = 0;
+    XPI[1] = ax;
+    YPI[1] = ay;
+    DI[1] = 1;
+    NI[1] = static_cast<int16_t>(NV[1] + 1);  // growth owed: the tail stays
+    PAUSE = false;
+    QQQ.clear();
+    TICK();
+    ASSERT_TRUE(EXT && TD);
+    plat::fake::keys("\r");
+    END_SCREEN();
+    EXPECT_EQ(gfx_line(1), STR_A[70]);
+    EXPECT_NE(gfx_line(1).find("food"), std::string::npos) << gfx_line(1);
+}
