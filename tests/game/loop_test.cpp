@@ -245,3 +245,21 @@ TEST_F(Loop, NoRoomForTheFoodIsWhatTheEndScreenSays) {
     EXPECT_EQ(gfx_line(1), STR_A[70]);
     EXPECT_NE(gfx_line(1).find("food"), std::string::npos) << gfx_line(1);
 }
+
+// With unused keys kept, keys still queued when a game ends never reach the next game.
+TEST_F(Loop, KeysQueuedWhenAGameEndsAreDroppedAtTheNextStart) {
+    NUMP = 2;
+    NOFBTS = 0;
+    KBUF = true;
+    SCH();
+    // Player 2 presses three keys in the pass that Esc ends: one is taken, two stay queued.
+    plat::fake::keys_at(1000, "d");
+    plat::fake::keys_at(2000, "wad\x1b");
+    plat::fake::keys_at(3000, "\r");
+    GAME();
+    ASSERT_EQ(DDD, "ad");
+    GAME_SETUP();
+    EXPECT_EQ(DDD, "");
+    INPUT_STAGE();
+    EXPECT_EQ(QQQ, "");
+}
