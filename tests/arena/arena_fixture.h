@@ -156,16 +156,11 @@ protected:
     // What the grid holds, as a picture: '#' wall, '1'..'4' snake, '*' the food on a free cell,
     // '.' free; and the screen read back in the same letters from the colours of the cells.
     static std::vector<std::string> held() {
-        std::vector<std::string> rows;
-        for (int y = base(); y < base() + VM; ++y) {
-            std::string r;
-            for (int x = base(); x < base() + HM; ++x) {
-                const uint8_t v = MAP[x][y];
-                r += v == 5 ? '#' : v != 0 ? static_cast<char>('0' + v)
-                                : x == XPI[1] && y == YPI[1] ? '*' : '.';
-            }
-            rows.push_back(r);
-        }
+        std::vector<std::string> rows = arena();
+        for (std::string& r : rows)
+            for (char& c : r)
+                if (c >= 'a' && c <= 'd') c = static_cast<char>(c - 'a' + '1');
+        if (MAP[XPI[1]][YPI[1]] == 0) rows[YPI[1] - base()][XPI[1] - base()] = '*';
         return rows;
     }
     static std::vector<std::string> shown() {
