@@ -80,6 +80,19 @@ void erase(int16_t x, int16_t y) {
     SQUARE(x, y);
 }
 
+// A cell that a snake leaves. A snake may be placed over the food, which stays where it is, so
+// the cell shows the food again when it lies there.
+void vacate(int16_t x, int16_t y) {
+    if (x != XPI[1] || y != YPI[1]) {
+        erase(x, y);
+        return;
+    }
+    const bool immune = III;
+    III = false;
+    paint(FOOD_COLOUR, x, y);
+    III = immune;
+}
+
 int16_t grow(int16_t n) { return n < MAXLEN ? static_cast<int16_t>(n + 1) : MAXLEN; }
 
 }  // namespace
@@ -245,7 +258,7 @@ void MOV(int16_t NP) {
         // A double-headed snake shows the head colour at both ends.
         if (DHEAD[NP] && NI[NP] > 0) paint(HCI[NP], px[NI[NP]], py[NI[NP]]);
         --NV[NP];
-        erase(px[T], py[T]);
+        vacate(px[T], py[T]);
         MAP[px[T]][py[T]] = FREE;
     }
 
@@ -303,7 +316,8 @@ void PRISE1() {
         default: break;
     }
     if (DP != 0 && tx >= 0 && tx <= HM - 1 && ty >= 0 && ty <= VM - 1 && cell(tx, ty) == FREE) {
-        paint(0, XF, YF);
+        // Food that moves out from under a snake leaves the snake's cell as it is.
+        if (cell(XF, YF) == FREE) paint(0, XF, YF);
         XPI[1] = tx;
         YPI[1] = ty;
         paint(FOOD_COLOUR, tx, ty);

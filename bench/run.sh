@@ -319,7 +319,7 @@ cpu_txt() {
     tmux_keys 3
     tmux_type 128
     tmux_keys Enter
-    tmux_wait_for "(ticks/s):128" || fail "coiltxt: speed not taken"
+    tmux_wait_for "(ticks/s): 128" || fail "coiltxt: speed not taken"
     tmux_keys 1
     tmux_wait_row 1 "^┌─*┐$" || fail "coiltxt: no arena at 128"
     tmux_keys x

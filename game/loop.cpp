@@ -26,13 +26,18 @@ void GAME_SETUP() {
     for (int i = 1; i <= 4; ++i) FRAGI[i] = DEATHI[i] = 0;
     SCH();
     for (int i = 1; i <= 4; ++i) HCI[i] = static_cast<int16_t>(HL ? CI[i] + 8 : CI[i]);
-    for (int x = 0; x < HM; ++x)
-        for (int y = 0; y < VM; ++y) MAP[x][y] = 0;
     EXT = false;
     BBLL = false;
     for (int i = 1; i <= 4; ++i) IMI[i] = false;
     PAUSE = true;
+    // INIT corrects the cell size against a resolution chosen on the menu, which the screen
+    // gets only at the next start: the arena is sized again for the screen that is open, and
+    // the grid is cleared as far as either size reaches.
+    const int16_t hm = HM, vm = VM;
     INIT();
+    ARENA_SIZE();
+    for (int x = 0; x < std::max(hm, HM); ++x)
+        for (int y = 0; y < std::max(vm, VM); ++y) MAP[x][y] = 0;
     plat::randomize();
     WALLS();
     if (!TEXTBUILD) {

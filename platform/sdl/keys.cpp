@@ -58,7 +58,12 @@ void key_down(const SDL_Keysym& k) {
     case SDLK_KP_ENTER: push_key(13); return;
     case SDLK_ESCAPE: push_key(27); return;
     case SDLK_BACKSPACE: push_key(8); return;
-    case SDLK_TAB: push_key(9); return;
+    case SDLK_TAB:
+        if (k.mod & KMOD_SHIFT)
+            push_extended(SC_BACKTAB);
+        else
+            push_key(9);
+        return;
     default: break;
     }
     // Ctrl+letter gives no text. With Alt as well it is AltGr on some systems, which types text.

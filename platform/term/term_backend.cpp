@@ -223,7 +223,7 @@ uint8_t scan_code(wint_t key) {
     case KEY_NPAGE: case KEY_C3: return SC_PGDN;
     case KEY_IC: return SC_INS;
     case KEY_DC: return SC_DEL;
-    case KEY_BTAB: return 15;  // Shift-Tab
+    case KEY_BTAB: return SC_BACKTAB;
     default:
         if (key >= static_cast<wint_t>(KEY_F(1)) && key <= static_cast<wint_t>(KEY_F(10)))
             return static_cast<uint8_t>(SC_F1 + (key - KEY_F(1)));

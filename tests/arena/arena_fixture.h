@@ -5,6 +5,8 @@
 //   must have exactly one unvisited neighbour of its snake further on).
 // Row y of the picture is arena row y, column x arena column x; in coiltxt both count from 1,
 // as the arena does there.
+// In test_core the cells are drawn on the graphics screen; in test_txt (COIL_TEXT_TESTS), with
+// the rules of coiltxt only, on the text screen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/graph.h"
+#include "platform/textscreen.h"
 #include "tests/support/invariants.h"
 
 class ArenaTest : public ::testing::Test {
@@ -27,6 +30,9 @@ protected:
         TEXTBUILD = false;
         plat::set_throw_on_failure(true);
         plat::gfx::open(640, 480);
+#ifdef COIL_TEXT_TESTS
+        plat::txt::open();
+#endif
         ES = 8;
         NUMP = 4;
         plat::randseed(1);
@@ -34,6 +40,9 @@ protected:
     void TearDown() override {
         TEXTBUILD = false;
         plat::gfx::close();
+#ifdef COIL_TEXT_TESTS
+        plat::txt::close();
+#endif
         plat::set_throw_on_failure(false);
     }
 
@@ -118,11 +127,56 @@ protected:
         return rows;
     }
 
-    // Colour a cell shows on the screen, read inside its painted square, and whether it carries
-    // the immunity outline.
+    // Colour a cell shows on the screen, read inside its painted square (or block character),
+    // and whether it carries the immunity outline.
+#ifdef COIL_TEXT_TESTS
+    static int colour(int x, int y) {
+        const plat::txt::Cell c = plat::txt::cell(x, y);
+        return c.ch == 219 || c.ch == 177 ? c.color : 0;
+    }
+    static bool outlined(int x, int y) { return plat::txt::cell(x, y).ch == 177; }
+#else
     static int colour(int x, int y) { return plat::gfx::getpixel(x * ES + ES / 2, y * ES + ES / 2); }
     static bool outlined(int x, int y) {
         return plat::gfx::getpixel(x * ES + 1, y * ES + 1) == 15 && colour(x, y) != 15;
+    }
+#endif
+
+    // The grid drawn as the game draws it: walls, snakes in their body colours, the food on its
+    // cell when no snake covers it, black elsewhere.
+    static void draw_grid() {
+        for (int y = base(); y < base() + VM; ++y)
+            for (int x = base(); x < base() + HM; ++x) {
+                const uint8_t v = MAP[x][y];
+                const bool food = v == 0 && x == XPI[1] && y == YPI[1];
+                FILLCOLOR(v == 5 ? 8 : v >= 1 && v <= 4 ? CI[v] : food ? 3 : 0);
+                SQUARE(static_cast<int16_t>(x), static_cast<int16_t>(y));
+            }
+    }
+    // What the grid holds, as a picture: '#' wall, '1'..'4' snake, '*' the food on a free cell,
+    // '.' free; and the screen read back in the same letters from the colours of the cells.
+    static std::vector<std::string> held() {
+        std::vector<std::string> rows = arena();
+        for (std::string& r : rows)
+            for (char& c : r)
+                if (c >= 'a' && c <= 'd') c = static_cast<char>(c - 'a' + '1');
+        if (MAP[XPI[1]][YPI[1]] == 0) rows[YPI[1] - base()][XPI[1] - base()] = '*';
+        return rows;
+    }
+    static std::vector<std::string> shown() {
+        std::vector<std::string> rows;
+        for (int y = base(); y < base() + VM; ++y) {
+            std::string r;
+            for (int x = base(); x < base() + HM; ++x) {
+                const int c = colour(x, y);
+                char ch = c == 0 ? '.' : c == 8 ? '#' : c == 3 ? '*' : '?';
+                for (int p = 1; p <= 4; ++p)
+                    if (c != 0 && (c == CI[p] || c == HCI[p])) ch = static_cast<char>('0' + p);
+                r += ch;
+            }
+            rows.push_back(r);
+        }
+        return rows;
     }
     // Paints every cell in a colour no rule uses, to see which cells a routine draws.
     static void paint_all(int c) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "tests/arena/arena_fixture.h"
+#include "tests/arena/food_under_snakes.h"
 
 namespace {
 
@@ -249,5 +250,11 @@ TEST_F(ArenaTest, AStillFoodRebuildsItsWallInPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, Food, ::testing::Bool(), program_name);
+
+class FoodUnderSnake : public FoodUnderSnakeTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FoodUnderSnake, TheScreenShowsWhatTheGridHolds) { check_cases(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(, FoodUnderSnake, ::testing::Bool(), program_name);
 
 }  // namespace

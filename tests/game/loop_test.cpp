@@ -221,3 +221,95 @@ TEST_F(Loop, NoRoomForASnakeShowsTheFailureLines) {
     EXPECT_EQ(gfx_line(2), STR_A[71]);
     EXPECT_EQ(gfx_line(3), STR_A[66]);
 }
+
+// A resolution chosen on the menu reaches the screen at the next start, but the game start
+// already corrects the cell size for it: the arena is sized for the screen that is open, with
+// its border and the score panel on it, and the cell size saved suits the next start.
+TEST_F(Loop, AfterAResolutionChangeTheGameFitsTheOpenScreen) {
+    const int width[5] = {0, 640, 800, 1024, 1280}, height[5] = {0, 480, 600, 768, 1024};
+    for (int16_t from = 1; from <= 4; ++from) {
+        for (int16_t to = 1; to <= 4; ++to) {
+            // The smallest and the largest cell size the arena page takes at the open screen.
+            for (int es : {(width[from] + 79) / 80, height[from] / 10}) {
+                GRAPH_DONE();
+                RESCODE = from;
+                GRAPH_INIT();
+                ES = static_cast<int16_t>(es);
+                plat::fake::keys(std::string(1, static_cast<char>('0' + to)));
+                PAGE_RESOLUTION();
+                GAME_SETUP();
+                const std::string at = std::to_string(from) + " -> " + std::to_string(to) +
+                                       ", cell " + std::to_string(es) + " -> " +
+                                       std::to_string(ES);
+                const int w = plat::gfx::width(), h = plat::gfx::height();
+                EXPECT_EQ(HM, std::min(w / ES, 80)) << at;
+                EXPECT_EQ(VM, std::min((h - 11) / ES, 60)) << at;
+                // The walls (dark grey) end with the border, on the screen, above the panel.
+                plat::gfx::Rect r{w, h, -1, -1};
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        if (plat::gfx::getpixel(x, y) == 8) {
+                            r = {std::min(r.x1, x), std::min(r.y1, y), std::max(r.x2, x),
+                                 std::max(r.y2, y)};
+                        }
+                EXPECT_EQ(r.x1, 1) << at;
+                EXPECT_EQ(r.y1, 1) << at;
+                EXPECT_EQ(r.x2, HM * ES - 1) << at;
+                EXPECT_EQ(r.y2, VM * ES - 1) << at;
+                EXPECT_LE(VM * ES, h - 11) << at;
+                EXPECT_EQ(gfx_text(1, h - 8, 3), "p1:") << at;
+                // Quit, then start again: the saved cell size needs no correction.
+                SCH();
+                const int16_t saved = ES;
+                INIT();
+                EXPECT_EQ(ES, saved) << at;
+                EXPECT_EQ(RESCODE, to) << at;
+            }
+        }
+    }
+}
+
+// A snake eats the food on a field it fills up: no cell is left for the next food, and the end
+// screen says so.
+TEST_F(Loop, NoRoomForTheFoodIsWhatTheEndScreenSays) {
+    NUMP = 1;
+    NOFBTS = 0;
+    SCH();
+    GAME_SETUP();
+    ASSERT_FALSE(TD);
+    const int16_t ax = static_cast<int16_t>(PIX[1][1] + 1), ay = PIY[1][1];
+    for (int x = 0; x < HM; ++x)
+        for (int y = 0; y < VM; ++y)
+            if (MAP[x][y] == 0) MAP[x][y] = 5;
+    MAP[ax][ay] = 0;
+    XPI[1] = ax;
+    YPI[1] = ay;
+    DI[1] = 1;
+    NI[1] = static_cast<int16_t>(NV[1] + 1);  // growth owed: the tail stays
+    PAUSE = false;
+    QQQ.clear();
+    TICK();
+    ASSERT_TRUE(EXT && TD);
+    plat::fake::keys("\r");
+    END_SCREEN();
+    EXPECT_EQ(gfx_line(1), STR_A[70]);
+    EXPECT_NE(gfx_line(1).find("food"), std::string::npos) << gfx_line(1);
+}
+
+// With unused keys kept, keys still queued when a game ends never reach the next game.
+TEST_F(Loop, KeysQueuedWhenAGameEndsAreDroppedAtTheNextStart) {
+    NUMP = 2;
+    NOFBTS = 0;
+    KBUF = true;
+    SCH();
+    // Player 2 presses three keys in the pass that Esc ends: one is taken, two stay queued.
+    plat::fake::keys_at(1000, "d");
+    plat::fake::keys_at(2000, "wad\x1b");
+    plat::fake::keys_at(3000, "\r");
+    GAME();
+    ASSERT_EQ(DDD, "ad");
+    GAME_SETUP();
+    EXPECT_EQ(DDD, "");
+    INPUT_STAGE();
+    EXPECT_EQ(QQQ, "");
+}

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 
 #include "display/display.h"
 #include "files/settings.h"
 #include "files/strings.h"
+#include "controls/controls.h"
 #include "game/game.h"
 #include "platform/fake/fake.h"
 #include "platform/keyboard.h"
@@ -132,4 +134,46 @@ TEST_F(Pages, NineLeavesEveryPageAndDoesNotQuit) {
     plat::fake::keys("9");
     MAIN_MENU();
     EXPECT_TRUE(plat::queued_keys() == 0);
+}
+
+// Every label that a value follows ends in a blank, and in coilgfx ends before the pixel column
+// its value stands at (0: the value follows the label directly in both programs).
+TEST_F(Pages, LabelsEndInABlankBeforeTheirValues) {
+    const struct {
+        int line, value_x;
+    } labels[] = {{19, 190}, {20, 190}, {36, 408}, {42, 240}, {43, 240}, {67, 0}, {68, 0},
+                  {69, 0},   {58, 0},   {59, 0},   {60, 0},   {61, 0},   {62, 0}};
+    for (const auto& l : labels) {
+        const std::string& s = STR_A[l.line];
+        ASSERT_FALSE(s.empty()) << l.line;
+        EXPECT_EQ(s.back(), ' ') << "line " << l.line << ": \"" << s << "\"";
+        if (l.value_x > 0) {
+            EXPECT_LE(8 + 8 * static_cast<int>(s.size()), l.value_x) << "line " << l.line;
+        }
+    }
+}
+
+// The key bindings page names the keys the key-entry dialogue takes: letters, the digits 1 to 9,
+// the apostrophe and the punctuation of the line's last word; the rest of ! to / is passed over.
+TEST_F(Pages, TheKeyLineNamesTheKeysThatEntryTakes) {
+    const std::string& line = STR_A[72];
+    const std::string listed = line.substr(line.rfind(' ') + 1);
+    EXPECT_NE(line.find("1-9"), std::string::npos) << line;
+    EXPECT_NE(line.find(" ' "), std::string::npos) << line;
+    for (int c = 33; c < 127; ++c) {
+        if (std::isalnum(c)) continue;
+        std::string s;
+        plat::fake::keys(std::string(1, static_cast<char>(c)) + "bbbb");
+        OFFER(s);
+        plat::clear_keys();
+        const bool named = c == '\'' || listed.find(static_cast<char>(c)) != std::string::npos;
+        EXPECT_EQ(s[0] == c, named) << static_cast<char>(c);
+    }
+    for (char d = '0'; d <= '9'; ++d) {
+        std::string s;
+        plat::fake::keys(std::string(1, d) + "bbbb");
+        OFFER(s);
+        plat::clear_keys();
+        EXPECT_EQ(s[0] == d, d != '0') << d;
+    }
 }
