@@ -2,16 +2,24 @@
 #include "arena/arena.h"
 #include "display/display.h"
 #include "game/game.h"
+#include "game/record.h"
 #include "platform/backend.h"
 #include "platform/error.h"
 #include "platform/sdl/sdl_backend.h"
 
-int main() {
+int main(int argc, char** argv) {
     plat::set_program_name("coilgfx");
     TEXTBUILD = false;
+    // A recording is refused before anything is shown.
+    if (argc > 1) rec::load(rec::replay_argument(argc, argv));
     plat::sdl::install();
     plat::set_close_handler(CLOSE_REQUESTED);
-    if (STARTUP()) MAIN_MENU();
+    if (STARTUP()) {
+        if (rec::replaying())
+            rec::replay();
+        else
+            MAIN_MENU();
+    }
     GRAPH_DONE();
     return 0;
 }

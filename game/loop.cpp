@@ -6,6 +6,7 @@
 #include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"
+#include "game/record.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 
@@ -24,7 +25,8 @@ uint8_t owner(char c) {
 void GAME_SETUP() {
     CLR(0);
     for (int i = 1; i <= 4; ++i) FRAGI[i] = DEATHI[i] = 0;
-    SCH();
+    // A replay writes nothing and takes its settings from the recording.
+    if (!rec::replaying()) SCH();
     for (int i = 1; i <= 4; ++i) HCI[i] = static_cast<int16_t>(HL ? CI[i] + 8 : CI[i]);
     for (int x = 0; x < HM; ++x)
         for (int y = 0; y < VM; ++y) MAP[x][y] = 0;
@@ -32,9 +34,9 @@ void GAME_SETUP() {
     BBLL = false;
     for (int i = 1; i <= 4; ++i) IMI[i] = false;
     PAUSE = true;
-    INIT();
-    plat::randomize();
-    WALLS();
+    rec::settings();
+    rec::seed_random();
+    rec::lay_walls();
     if (!TEXTBUILD) {
         if (TWALLS) {
             FRAME(0, 0, static_cast<int16_t>(HM - 1), static_cast<int16_t>(VM - 1));
@@ -68,6 +70,7 @@ void GAME_SETUP() {
     DDD.reserve(256);
     QQQ.clear();
     QQQ.reserve(256);
+    rec::begin();
 }
 
 void CORRECT_DELAY() {
@@ -157,5 +160,6 @@ void GAME() {
         if (!PAUSE) TICK();
         INPUT_STAGE();
     } while (!EXT);
+    rec::save();
     END_SCREEN();
 }
