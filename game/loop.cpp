@@ -154,12 +154,16 @@ void END_SCREEN() {
     } while (c != 13);
 }
 
-void GAME() {
+void PLAY() {
     GAME_SETUP();
     do {
         if (!PAUSE) TICK();
         INPUT_STAGE();
     } while (!EXT);
+}
+
+void GAME() {
+    PLAY();
     rec::save();
     END_SCREEN();
 }
