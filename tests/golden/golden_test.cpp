@@ -2,6 +2,7 @@
 // scripts: both must end exactly as recorded.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ TEST_P(Golden, ReplayEndsAsRecorded) {
     GRAPH_DONE();
     GRAPH_INIT();
     PLAY();
+    // A replay writes nothing.
+    EXPECT_FALSE(rec::save());
+    EXPECT_FALSE(std::filesystem::exists(rec::LAST_FILE));
     plat::fake::keys("\r");
     END_SCREEN();
     EXPECT_EQ(golden::describe(), stored(g, ".txt")) << HINT;
