@@ -433,7 +433,7 @@ Recording parse(const std::string& bytes, bool text) {
     o.td = r.flag();
     if (!r.at_end()) throw Refusal{DAMAGED};
     // Values no game of this program can have: the players, the screen mode and its cell
-    // size, and an arena that fits its grid.
+    // size, an arena that fits its grid, and the level laid on it.
     const int w = s.text ? MAPW_TXT : MAPW_GFX, h = s.text ? MAPH_TXT : MAPH_GFX;
     static const int width[5] = {0, 640, 800, 1024, 1280};
     const bool sound = s.nump >= 0 && s.nump <= 4 && s.nofbts >= 0 && s.nofbts <= 4 &&
@@ -441,6 +441,15 @@ Recording parse(const std::string& bytes, bool text) {
                        s.vm <= h && 80 * s.es >= width[s.rescode] &&
                        10 * s.es <= width[s.rescode];
     if (!sound || count_passes(out.stream) != o.passes) throw Refusal{DAMAGED};
+    // The set-up clears the arena before the walls file is laid: only walls can stand there.
+    // Beyond it the grid may keep what an earlier, larger arena left.
+    // coiltxt never uses column 0 and row 0.
+    for (int x = 0; x < MAPW_TXT; ++x)
+        for (int y = 0; y < MAPH_TXT; ++y) {
+            const uint8_t c = s.level[x][y];
+            if (x < s.hm && y < s.vm && c != 0 && c != 5) throw Refusal{DAMAGED};
+            if (s.text && (x == 0 || y == 0) && c != 0) throw Refusal{DAMAGED};
+        }
     return out;
 }
 
@@ -543,6 +552,8 @@ bool key_waiting(bool paused, int paused_wait_ms) {
 
 uint8_t read_key() {
     if (st.replay) {
+        // A pass never ends within an extended key; should one do so, the missing code is 0.
+        if (st.keys_left == 0) return 0;
         --st.keys_left;
         return static_cast<uint8_t>(st.r.stream[st.keys_at++]);
     }
