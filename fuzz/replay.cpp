@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     const std::string again = rec::encode(r);
-    if (rec::encode(rec::parse(again, text)) != again) fuzz::fault("a recording reads back differently");
+    if (rec::encode(rec::parse(again, text)) != again)
+        fuzz::fault("a recording reads back differently");
     if (r.outcome.passes > MAX_PASSES) return 0;
 
     reset_all();
@@ -85,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const std::string f = arena_faults();
         if (!f.empty()) fuzz::fault(f);
     }
-    if (rec::outcome_now().passes > r.outcome.passes) fuzz::fault("the replay outlived its recording");
+    if (rec::outcome_now().passes > r.outcome.passes)
+        fuzz::fault("the replay outlived its recording");
     GRAPH_DONE();
     plat::fake::uninstall();
     return 0;

@@ -52,7 +52,8 @@ uint32_t crc32(const std::string& s, std::size_t n) {
         return t;
     }();
     uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i) c = table[(c ^ static_cast<uint8_t>(s[i])) & 0xFF] ^ (c >> 8);
+    for (std::size_t i = 0; i < n; ++i)
+        c = table[(c ^ static_cast<uint8_t>(s[i])) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
@@ -390,7 +391,8 @@ Recording parse(const std::string& bytes, bool text) {
     Recording out;
     Start& s = out.start;
     s.text = r.flag();
-    if (s.text != text) throw Refusal{"it was recorded by " + program(s.text) + ", not by " + program(text)};
+    if (s.text != text)
+        throw Refusal{"it was recorded by " + program(s.text) + ", not by " + program(text)};
     s.ncycles = r.u16();
     s.fdel = r.i32();
     s.nump = r.i16();
@@ -468,7 +470,7 @@ Outcome outcome_now() {
 
 std::string replay_argument(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--replay") == 0) return argv[2];
-    plat::fatal(1, std::string("usage: ") + (TEXTBUILD ? "coiltxt" : "coilgfx") + " [--replay FILE]");
+    plat::fatal(1, "usage: " + program(TEXTBUILD) + " [--replay FILE]");
 }
 
 void load(const std::string& name) {

@@ -173,7 +173,8 @@ protected:
 TEST_F(Soak, InvariantsHoldThroughRandomGamesAndEveryGameReplaysExactly) {
     const char* env = std::getenv("COIL_SOAK_TICKS");
     const long total = env ? std::atol(env) : DEFAULT_TICKS;
-    if (const char* seed = std::getenv("COIL_SOAK_SEED")) rng.seed(static_cast<uint32_t>(std::atol(seed)));
+    if (const char* seed = std::getenv("COIL_SOAK_SEED"))
+        rng.seed(static_cast<uint32_t>(std::atol(seed)));
     while (ticks < total) {
         ++games;
         choose_game();

@@ -33,10 +33,18 @@ refusals() {
         IFS='|' read -r file want text <<<"$c"
         out=$(cd "$dir" && timeout 10 "$prog" --replay "$file" 2>&1 </dev/null)
         status=$?
-        [ "$status" = "$want" ] || { echo "FAIL: $file: status $status, want $want ($out)" >&2; return 1; }
-        grep -qF "$text" <<<"$out" || { echo "FAIL: $file: message \"$out\"" >&2; return 1; }
-        grep -qF "$file" <<<"$out" || { echo "FAIL: $file: message names no file: \"$out\"" >&2; return 1; }
+        if [ "$status" != "$want" ]; then
+            echo "FAIL: $file: status $status, want $want ($out)" >&2
+            return 1
+        fi
+        if ! grep -qF "$text" <<<"$out" || ! grep -qF "$file" <<<"$out"; then
+            echo "FAIL: $file: message \"$out\" (want \"$text\" and the file's name)" >&2
+            return 1
+        fi
     done
-    [ "$(folder_state "$dir")" = "$before" ] || { echo "FAIL: a refused replay wrote a file" >&2; return 1; }
+    if [ "$(folder_state "$dir")" != "$before" ]; then
+        echo "FAIL: a refused replay wrote a file" >&2
+        return 1
+    fi
     rm -f "$dir/damaged.rec" "$dir/cut.rec" "$dir/other.rec"
 }

@@ -172,7 +172,9 @@ TEST_F(Record, DuringAReplayOnlyEscAndPDoAnything) {
     struct Case {
         const char* keys;
         bool to_the_end;
-    } cases[] = {{"wasd/ijlk\x1f", true}, {"p", false}, {"pwp", true}, {"\x1b", false}, {"p\x1b", false}};
+    } cases[] = {
+        {"wasd/ijlk\x1f", true}, {"p", false}, {"pwp", true}, {"\x1b", false}, {"p\x1b", false},
+    };
     for (const auto& c : cases) {
         rec::reset();
         plat::fake::install();

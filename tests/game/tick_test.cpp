@@ -46,6 +46,15 @@ const std::vector<std::string> CROSSING = {
     "#######",
 };
 
+// Snake 2 alone, heading left, with room for snake 1 above it.
+const std::vector<std::string> SNAKE_2_ALONE = {
+    "##############",
+    "#............#",
+    "#............#",
+    "#..b2........#",
+    "##############",
+};
+
 }  // namespace
 
 TEST_F(Tick, ImmunityAndDoubleHeadEndAfterTheirCounts) {
@@ -71,7 +80,7 @@ TEST_F(Tick, ImmunityAndDoubleHeadEndAfterTheirCounts) {
 }
 
 TEST_F(Tick, ADeadComputerPlayerIsBackAtTheStartOfTheTickAndMovesInIt) {
-    picture({"##############", "#............#", "#............#", "#..b2........#", "##############"});
+    picture(SNAKE_2_ALONE);
     NOFBTS = 1;
     LI[1] = false;
     NI[1] = 0;
@@ -87,7 +96,7 @@ TEST_F(Tick, ADeadComputerPlayerIsBackAtTheStartOfTheTickAndMovesInIt) {
 }
 
 TEST_F(Tick, ADeadHumanWaitsForItsCountdownAndAKeyOfItsOwn) {
-    picture({"##############", "#............#", "#............#", "#..b2........#", "##############"});
+    picture(SNAKE_2_ALONE);
     NOFBTS = 0;
     LI[1] = false;
     COUNTER[1] = 2;
