@@ -14,7 +14,8 @@ SOAK_TICKS ?= 20000000
 LONG_GAME_SECONDS ?= 300
 LONG_GAME_ROUNDS  ?= 5
 
-.PHONY: deps build build-asan build-fuzz play play-txt test fuzz fuzz-short bench soak long-games clean
+.PHONY: deps build build-asan build-fuzz play play-txt test fuzz fuzz-short bench soak long-games \
+	golden clean
 
 deps:
 	@./tools/install-deps.sh
@@ -68,6 +69,12 @@ soak: build
 long-games: build-asan
 	COIL_LONG_GAME_SECONDS=$(LONG_GAME_SECONDS) COIL_LONG_GAME_ROUNDS=$(LONG_GAME_ROUNDS) \
 		bash tests/e2e/test_long_games.sh $(ASAN_BUILD)/game
+
+# The golden games of tests/golden recorded again, for a change of the rules that is meant:
+# the differences then show in the tree.
+golden: build
+	$(BUILD)/tests/record_golden_gfx tests/golden
+	$(BUILD)/tests/record_golden_txt tests/golden
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

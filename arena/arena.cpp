@@ -415,6 +415,14 @@ void WALLS() {
     f.close();
 }
 
+void lay_level(const CO& level) {
+    std::memcpy(MAP, level, sizeof MAP);
+    FILLCOLOR(WALL_COLOUR);
+    for (int16_t x = 0; x < HM && x < MAPW_TXT; ++x)
+        for (int16_t y = 0; y < VM && y < MAPH_TXT; ++y)
+            if (on_grid(x, y) && MAP[x][y] == WALLCODE) SQUARE(x, y);
+}
+
 void GENERATE_MAP() {
     const int32_t A = (int32_t{HM} - 2) * (VM - 2);
     if (A <= 0) return;

@@ -60,6 +60,9 @@ void PRISE();
 void PRISE1();
 void WALL(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2);
 void WALLS();
+// Lays a level kept from another game (a recording) as WALLS laid it: the grid becomes level,
+// and its wall cells inside the arena are drawn.
+void lay_level(const CO& level);
 void GENERATE_MAP();
 void TURN1(int16_t N);
 void TURNOVER(int16_t N);

@@ -133,6 +133,21 @@ tick_figures() {
 }
 
 # ---------------------------------------------------------------------------------------------
+# Recorded games.
+
+record_figures() {
+    say "recorded games: long recordings, golden replays"
+    local out
+    out=$("$BENCH/record_bench" "$ROOT/tests/golden") || die "record_bench"
+    section "Recorded games (fake clock)"
+    local name value target verdict note
+    while IFS='|' read -r name value target verdict note; do
+        case $name in "#"*) continue ;; esac
+        row "$name" "$value" "" "$target" "$verdict" "$note"
+    done <<<"$out"
+}
+
+# ---------------------------------------------------------------------------------------------
 # One picture: the window under Xvfb, the terminal on a pty.
 
 present_figures() {
@@ -354,6 +369,7 @@ cpu_figures() {
 : >"$ROWS"
 
 tick_figures
+record_figures
 present_figures
 start_figures
 

@@ -38,7 +38,10 @@ void PAGE_KEYS();
 void PAGE_OPTIONS();
 void PAGE_RESOLUTION();
 
+// One game from the main menu's key '1': PLAY, the recording saved, the end screen.
 void GAME();
+// The set-up and the passes of the loop until the game ends.
+void PLAY();
 void GAME_SETUP();
 void TICK();
 void INPUT_STAGE();

@@ -6,6 +6,7 @@
 #include "controls/controls.h"
 #include "files/settings.h"
 #include "game/game.h"
+#include "game/record.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 
@@ -34,7 +35,7 @@ bool in_key_strings(char c) {
 constexpr int PAUSED_POLL_MS = 100;
 
 void read_keyboard() {
-    while (PAUSE ? plat::keypressed_wait(PAUSED_POLL_MS) : plat::keypressed()) {
+    while (rec::key_waiting(PAUSE, PAUSED_POLL_MS)) {
         if (PAUSE) {
             // The waiting key is read by the next turn of the loop, as a normal key.
             PAUSE = false;
@@ -44,13 +45,13 @@ void read_keyboard() {
             DFLAG = true;
             continue;
         }
-        CH1 = static_cast<char>(plat::readkey());
+        CH1 = static_cast<char>(rec::read_key());
         if (CH1 == 'p' && !BBLL) PAUSE = true;
         BBLL = false;
         if (CH1 == 27) EXT = true;
         if (CH1 == '/') WW = true;
         if (CH1 == 0) {
-            CH1 = static_cast<char>(plat::readkey());
+            CH1 = static_cast<char>(rec::read_key());
             switch (static_cast<uint8_t>(CH1)) {
             case 72: DP = 4; break;
             case 75: DP = 3; break;
@@ -120,4 +121,5 @@ void INPUT_STAGE() {
     select_keys();
     if (!KBUF) DDD.clear();
     turn_snakes();
+    rec::end_pass();
 }

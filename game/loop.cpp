@@ -6,6 +6,7 @@
 #include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"
+#include "game/record.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 
@@ -24,22 +25,24 @@ uint8_t owner(char c) {
 void GAME_SETUP() {
     CLR(0);
     for (int i = 1; i <= 4; ++i) FRAGI[i] = DEATHI[i] = 0;
-    SCH();
+    // A replay writes nothing and takes its settings from the recording.
+    if (!rec::replaying()) SCH();
     for (int i = 1; i <= 4; ++i) HCI[i] = static_cast<int16_t>(HL ? CI[i] + 8 : CI[i]);
     EXT = false;
     BBLL = false;
     for (int i = 1; i <= 4; ++i) IMI[i] = false;
     PAUSE = true;
-    // INIT corrects the cell size against a resolution chosen on the menu, which the screen
-    // gets only at the next start: the arena is sized again for the screen that is open, and
-    // the grid is cleared as far as either size reaches.
+    // The settings are read again here (a replay takes them from its recording). Reading them
+    // corrects the cell size against a resolution chosen on the menu, which the screen gets only
+    // at the next start: the arena is sized again for the screen that is open, and the grid is
+    // cleared as far as either size reaches.
     const int16_t hm = HM, vm = VM;
-    INIT();
-    ARENA_SIZE();
+    rec::settings();
+    if (!rec::replaying()) ARENA_SIZE();
     for (int x = 0; x < std::max(hm, HM); ++x)
         for (int y = 0; y < std::max(vm, VM); ++y) MAP[x][y] = 0;
-    plat::randomize();
-    WALLS();
+    rec::seed_random();
+    rec::lay_walls();
     if (!TEXTBUILD) {
         if (TWALLS) {
             FRAME(0, 0, static_cast<int16_t>(HM - 1), static_cast<int16_t>(VM - 1));
@@ -73,6 +76,7 @@ void GAME_SETUP() {
     DDD.reserve(256);
     QQQ.clear();
     QQQ.reserve(256);
+    rec::begin();
 }
 
 void CORRECT_DELAY() {
@@ -158,11 +162,16 @@ void END_SCREEN() {
     } while (c != 13);
 }
 
-void GAME() {
+void PLAY() {
     GAME_SETUP();
     do {
         if (!PAUSE) TICK();
         INPUT_STAGE();
     } while (!EXT);
+}
+
+void GAME() {
+    PLAY();
+    rec::save();
     END_SCREEN();
 }

@@ -9,6 +9,7 @@
 #include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"
+#include "game/record.h"
 #include "platform/dosfile.h"
 #include "platform/keyboard.h"
 
@@ -54,7 +55,8 @@ void REFUSE() {
 }
 
 void CLOSE_REQUESTED() {
-    if (!save_on_close) return;
+    // A replay runs on the recording's settings, which are not the player's to keep.
+    if (!save_on_close || rec::replaying()) return;
     GRAPH_DONE();
     SCH();
 }
@@ -67,7 +69,7 @@ bool STARTUP() {
     DECODE_SPATH();
     READ_STRINGS();
     if (STR_CR()) return false;
-    INIT();
+    rec::settings();
     if (!TEXTBUILD) GRAPH_INIT();
     if (ONE_CR()) {
         WRTLN(STR_A[13]);

@@ -4,6 +4,7 @@
 #include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"
+#include "game/record.h"
 #include "platform/keyboard.h"
 
 bool FIRSTRUN;
@@ -43,6 +44,7 @@ void reset_all() {
     reset_arena();
     reset_bots();
     reset_game();
+    rec::reset();
     X = Y = 0;
     III = false;
     plat::clear_keys();

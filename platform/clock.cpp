@@ -88,13 +88,14 @@ int32_t random(int32_t n) {
     return static_cast<int32_t>((static_cast<uint64_t>(gen()) * static_cast<uint64_t>(n)) >> 32);
 }
 
-void randomize() {
-    if (fake) {
-        gen.seed(static_cast<uint32_t>(fake_ms));
-        return;
+uint32_t randomize() {
+    uint32_t seed = static_cast<uint32_t>(fake_ms);
+    if (!fake) {
+        auto t = std::chrono::system_clock::now().time_since_epoch().count();
+        seed = static_cast<uint32_t>(t ^ (t >> 32));
     }
-    auto t = std::chrono::system_clock::now().time_since_epoch().count();
-    gen.seed(static_cast<uint32_t>(t ^ (t >> 32)));
+    gen.seed(seed);
+    return seed;
 }
 
 void randseed(uint32_t seed) { gen.seed(seed); }

@@ -21,8 +21,8 @@ void advance_fake_clock(uint32_t ms);
 
 // A uniform random integer in 0..n-1 (0 when n <= 0).
 int32_t random(int32_t n);
-// Seeds from the clock.
-void randomize();
+// Seeds from the clock; returns the seed, so that the same numbers can be drawn again.
+uint32_t randomize();
 void randseed(uint32_t seed);
 
 }  // namespace plat

@@ -15,6 +15,8 @@ namespace plat {
 namespace {
 
 long write_budget = -1;
+// When not empty, the budget waits for a write of this file alone.
+std::string budget_file;
 
 int code_of_errno(int e) {
     switch (e) {
@@ -177,8 +179,8 @@ mode_t fresh_mode() {
 
 }  // namespace
 
-void replace_file(const std::string& name, const std::string& data) {
-    if (name.empty()) io_error(ERR_FILE_NOT_FOUND, "cannot create", name);
+ReplaceFailure try_replace_file(const std::string& name, const std::string& data) {
+    if (name.empty()) return {ERR_FILE_NOT_FOUND, "cannot create"};
     // A link stays a link: the file it leads to is the one replaced, beside itself.
     const std::string target = follow_links(name);
     mode_t mode = fresh_mode();
@@ -186,45 +188,45 @@ void replace_file(const std::string& name, const std::string& data) {
     if (::stat(target.c_str(), &st) == 0) {
         // Only a plain file is replaced; a folder, a pipe or a device in its place is refused,
         // and so is a file the user may not write, just as writing into it would be.
-        if (!S_ISREG(st.st_mode)) io_error(ERR_ACCESS_DENIED, "cannot create", name);
-        if (::access(target.c_str(), W_OK) != 0)
-            io_error(code_of_errno(errno), "cannot create", name);
+        if (!S_ISREG(st.st_mode)) return {ERR_ACCESS_DENIED, "cannot create"};
+        if (::access(target.c_str(), W_OK) != 0) return {code_of_errno(errno), "cannot create"};
         mode = st.st_mode & 07777;
     }
     // A name of this write's own, made anew (never an existing file, never through a link),
     // so that two programs saving at once each write their own file and the last rename wins.
     std::string tmp = target + ".new.XXXXXX";
     int fd = ::mkstemp(tmp.data());
-    if (fd < 0) io_error(code_of_errno(errno), "cannot create", name);
+    if (fd < 0) return {code_of_errno(errno), "cannot create"};
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     auto fail = [&](int code, const char* what) {
         ::close(fd);
         ::unlink(tmp.c_str());
-        io_error(code, what, name);
+        return ReplaceFailure{code, what};
     };
+    const bool cut = write_budget >= 0 && (budget_file.empty() || budget_file == name);
     std::size_t done = 0;
     while (done < data.size()) {
         std::size_t chunk = data.size() - done;
-        if (write_budget >= 0) chunk = std::min(chunk, static_cast<std::size_t>(write_budget));
+        if (cut) chunk = std::min(chunk, static_cast<std::size_t>(write_budget));
         const ssize_t n = chunk ? ::write(fd, data.data() + done, chunk) : -1;
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             write_budget = -1;
-            fail(ERR_DISK_WRITE, "cannot write");
+            return fail(ERR_DISK_WRITE, "cannot write");
         }
         done += static_cast<std::size_t>(n);
-        if (write_budget >= 0) write_budget -= n;
+        if (cut) write_budget -= n;
     }
-    write_budget = -1;
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) fail(ERR_DISK_WRITE, "cannot write");
+    if (cut) write_budget = -1;
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return fail(ERR_DISK_WRITE, "cannot write");
     if (::close(fd) != 0) {
         ::unlink(tmp.c_str());
-        io_error(ERR_DISK_WRITE, "cannot write", name);
+        return {ERR_DISK_WRITE, "cannot write"};
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         const int e = errno;
         ::unlink(tmp.c_str());
-        io_error(code_of_errno(e), "cannot replace", name);
+        return {code_of_errno(e), "cannot replace"};
     }
     // The rename itself reaches the disk with the folder.
     const int dfd = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -232,9 +234,18 @@ void replace_file(const std::string& name, const std::string& data) {
         ::fsync(dfd);
         ::close(dfd);
     }
+    return {};
 }
 
-void fail_next_write_after(long bytes) { write_budget = bytes; }
+void replace_file(const std::string& name, const std::string& data) {
+    const ReplaceFailure f = try_replace_file(name, data);
+    if (f.code != 0) io_error(f.code, f.what, name);
+}
+
+void fail_next_write_after(long bytes, const std::string& only) {
+    write_budget = bytes;
+    budget_file = only;
+}
 
 void ByteIn::open(const std::string& name) {
     name_ = name;

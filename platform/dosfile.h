@@ -75,11 +75,20 @@ private:
 // the file would: not a plain file, or not writable (5), or the folder missing (2, 3).
 void replace_file(const std::string& name, const std::string& data);
 
+// The same without ending the program, for files whose loss does not stop it: code 0 when the
+// file was replaced, else the error code and what failed; the old file is then untouched.
+struct ReplaceFailure {
+    int code = 0;
+    const char* what = "";
+};
+ReplaceFailure try_replace_file(const std::string& name, const std::string& data);
+
 // Reads the current directory and changes into it (error report on failure).
 std::string enter_current_dir();
 
 // Test hook: the number of bytes of the next replace_file that reach the disk before it
-// fails as a full disk would (-1: no failure). Used to prove that a cut write loses nothing.
-void fail_next_write_after(long bytes);
+// fails as a full disk would (-1: no failure); with only given, the next write of that file.
+// Used to prove that a cut write loses nothing.
+void fail_next_write_after(long bytes, const std::string& only = "");
 
 }  // namespace plat

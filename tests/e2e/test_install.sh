@@ -190,4 +190,17 @@ for round in $(seq 30); do
 done
 [ "$(snapshot)" = "$before" ] || fail "the launchers changed the installed files"
 
+# The launcher passes --replay on; a recording named relative to where it was started is found.
+replays="$work/re plays"
+mkdir -p "$replays"
+cp "$(dirname "$0")/../golden/coiltxt_arrows_relative_buffered.rec" "$replays/a game.rec"
+tmux_start tmux-256color "$replays" env -u XDG_DATA_HOME "HOME=$home" "$prefix/bin/coiltxt" \
+    --replay "a game.rec"
+tmux_wait_row 1 "^┌─*┐$" 20 || fail "replay through the launcher: no arena"
+tmux_keys Escape
+tmux_wait_for "Press Enter" 20 || fail "replay through the launcher: Esc did not end it"
+tmux_keys Enter
+status=$(tmux_wait_exit 20) || fail "replay through the launcher: no exit"
+[ "$status" = 0 ] || fail "replay through the launcher: exit status $status"
+
 echo "install: ok"

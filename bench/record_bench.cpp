@@ -1,0 +1,108 @@
+// Recorded games: the size of long recordings and the time a replay takes on the fake clock.
+// Prints rows for bench/run.sh, name|value|target|verdict|note:
+//   ten minutes of four human players at 128 ticks a second, each pressing a key about every
+//   300 ms, and the worst case of a key in every pass; the replay of every golden game of
+//   tests/golden (coilgfx ones; the fake clock, no back end), real time per game.
+//   record_bench GOLDEN_FOLDER
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "arena/arena.h"
+#include "bench/game_setup.h"
+#include "display/display.h"
+#include "files/settings.h"
+#include "files/strings.h"
+#include "game/game.h"
+#include "game/record.h"
+#include "platform/clock.h"
+#include "platform/fake/fake.h"
+
+namespace {
+
+constexpr uint32_t TEN_MINUTES = 600000;
+
+std::string slurp(const std::string& name) {
+    std::ifstream f(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void open_game() {
+    reset_all();
+    TEXTBUILD = false;
+    plat::fake::install();
+    SPATH = "coilstrs.txt";
+    READ_STRINGS();
+    INIT();
+}
+
+// Ten minutes of four humans; every_ms 0 presses a key in every pass.
+std::size_t long_game(uint32_t every_ms) {
+    open_game();
+    NUMP = 4;
+    NOFBTS = 0;
+    NCYCLES = 128;
+    FDEL = 8;
+    SCH();
+    INIT();
+    GRAPH_INIT();
+    ARENA_SIZE();
+    std::mt19937 rng(7);
+    plat::fake::keys_at(10, "x");
+    const uint32_t step = every_ms == 0 ? static_cast<uint32_t>(FDEL) : every_ms / 4;
+    for (uint32_t t = 20; t < TEN_MINUTES; t += every_ms == 0 ? step : 1 + rng() % (2 * step)) {
+        const int p = 1 + static_cast<int>(rng() % 4);
+        plat::fake::keys_at(t, std::string(1, KE[p][rng() % 4]));
+    }
+    plat::fake::keys_at(TEN_MINUTES, "\x1b");
+    plat::fake::keys_at(TEN_MINUTES + 1000, "\r");
+    GAME();
+    const std::size_t size = slurp(rec::LAST_FILE).size();
+    std::printf("# %u passes, %zu bytes of passes\n", rec::current().outcome.passes,
+                rec::current().stream.size());
+    GRAPH_DONE();
+    plat::fake::uninstall();
+    return size;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s GOLDEN_FOLDER\n", argv[0]);
+        return 1;
+    }
+    const std::string golden = std::filesystem::absolute(argv[1]).string();
+    bench::GameFolder folder;
+    struct Case {
+        const char* name;
+        uint32_t every_ms;
+    } cases[] = {{"10 min, 4 humans, 128 ticks/s, a key per 300 ms each", 300},
+                 {"10 min, 4 humans, 128 ticks/s, a key in every pass", 0}};
+    for (const auto& c : cases) {
+        const std::size_t size = long_game(c.every_ms);
+        std::printf("%s|%.1f KB|< 200 KB|%s|last.rec\n", c.name, size / 1024.0,
+                    size < 200 * 1024 ? "ok" : "MISS");
+    }
+    for (const auto& e : std::filesystem::directory_iterator(golden)) {
+        const std::string name = e.path().stem().string();
+        if (e.path().extension() != ".rec" || name.rfind("coilgfx_", 0) != 0) continue;
+        open_game();
+        rec::load(e.path().string());
+        rec::settings();
+        GRAPH_INIT();
+        const auto t0 = std::chrono::steady_clock::now();
+        PLAY();
+        const double ms = std::chrono::duration<double, std::milli>(
+                              std::chrono::steady_clock::now() - t0).count();
+        std::printf("replay of %s|%.1f ms||| %u passes, %.1f s of game time\n", name.c_str(), ms,
+                    rec::outcome_now().passes, plat::ticks_ms() / 1000.0);
+        GRAPH_DONE();
+        plat::fake::uninstall();
+    }
+    return 0;
+}

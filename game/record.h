@@ -1,0 +1,113 @@
+#pragma once
+// Recorded games. A game is fixed by what it starts from (the program, the settings in force,
+// the level the walls file laid, the random seed and the few values a game takes over from the
+// one before) and by the key bytes the input stage reads in each pass. Every game is recorded
+// while it is played and saved to last.rec when it ends; a replay plays a recording through the
+// same set-up, tick and input stage, with the recorded bytes in place of the keyboard. The file
+// format is described in docs/recording.md.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "arena/arena.h"
+
+namespace rec {
+
+constexpr uint16_t FORMAT_VERSION = 1;
+// The recording of the last game, in the game folder.
+constexpr const char* LAST_FILE = "last.rec";
+// Room for the passes of one game, reserved at its start so that recording never allocates
+// while the game runs; a game that outgrows it is not saved.
+constexpr std::size_t STREAM_CAPACITY = 4u << 20;
+// Key bytes one pass may read before its recording is given up.
+constexpr std::size_t PASS_CAPACITY = 4096;
+
+// Everything besides the keys that shapes a game.
+struct Start {
+    bool text = false;  // recorded by coiltxt
+    uint16_t ncycles = 0;
+    int32_t fdel = 0;
+    int16_t nump = 0, nofbts = 0, flp_i = 0, es = 0;
+    std::string ke[5];
+    bool hl = false, hs = false, rp = false;
+    int16_t tnp = 0, imp = 0, immc = 0;
+    bool twalls = false;
+    int16_t rescode = 0;
+    bool kbuf = false, kmode = false;
+    int16_t dhhc = 0, dhp = 0;
+    bool rc = false;
+    int16_t hm = 0, vm = 0;
+    uint32_t seed = 0;
+    // Taken over from the game before: the food-wall cool-down, a food wall asked for in the
+    // last pass, death countdowns, immunity counts, food reached in the last tick, and the
+    // headings asked for under relative control by players who take no part.
+    int16_t nd = 0;
+    bool ww = false;
+    uint8_t counter[5] = {};
+    int16_t imc[5] = {};
+    bool prii[5] = {};
+    int16_t dlog[5] = {};
+    // The grid as the walls file left it: 5 on a wall, 0 elsewhere.
+    CO level = {};
+};
+
+// How the game ended, kept to check that a replay went the same way.
+struct Outcome {
+    uint32_t passes = 0;
+    int16_t deathi[5] = {}, fragi[5] = {};
+    bool td = false;
+    bool operator==(const Outcome&) const = default;
+};
+
+struct Recording {
+    Start start;
+    // The passes: see docs/recording.md.
+    std::string stream;
+    Outcome outcome;
+};
+
+// Why a file cannot be replayed.
+struct Refusal {
+    std::string reason;
+};
+
+// The bytes of a recording file, and a recording read from them. parse throws Refusal for a
+// newer format, a recording of the other program (text says which program reads), or a
+// damaged or cut file.
+std::string encode(const Recording& r);
+Recording parse(const std::string& bytes, bool text);
+
+// The recording being made (or, in a replay, played) and the outcome of the game just played.
+const Recording& current();
+Outcome outcome_now();
+
+// The file of a `--replay FILE` command line. Any other command line ends the program with a
+// usage line and status 1.
+std::string replay_argument(int argc, char** argv);
+// Reads a recording for replay in this program; a file that cannot be read or replayed ends
+// the program with a report (tests: throws plat::Failure). Nothing is written.
+void load(const std::string& name);
+// Plays the loaded recording as GAME does, without writing any file.
+void replay();
+bool replaying();
+// Back to recording, with nothing loaded (tests).
+void reset();
+
+// Hooks of the game set-up: the settings (replay: the recorded ones and the taken-over values;
+// otherwise read from the settings file), the seed, the walls file's level, and the start of
+// the pass stream once everything is laid.
+void settings();
+void seed_random();
+void lay_walls();
+void begin();
+// Hooks of the input stage: a key is waiting (paused: the wait of a paused pass), the next
+// key byte, and the end of a pass.
+bool key_waiting(bool paused, int paused_wait_ms);
+uint8_t read_key();
+void end_pass();
+// After the last pass of a game: saves the recording to LAST_FILE in the same never-half-written
+// way as the settings file. A game that cannot be saved leaves the old file and goes on; the
+// result says whether it was saved.
+bool save();
+
+}  // namespace rec
