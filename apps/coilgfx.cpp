@@ -10,6 +10,7 @@ int main() {
     plat::set_program_name("coilgfx");
     TEXTBUILD = false;
     plat::sdl::install();
+    plat::set_pad_players(&pad_players());
     plat::set_close_handler(CLOSE_REQUESTED);
     if (STARTUP()) MAIN_MENU();
     GRAPH_DONE();

@@ -153,9 +153,11 @@ void END_SCREEN() {
 
 void GAME() {
     GAME_SETUP();
+    plat::set_pad_in_game(true);
     do {
         if (!PAUSE) TICK();
         INPUT_STAGE();
     } while (!EXT);
+    plat::set_pad_in_game(false);
     END_SCREEN();
 }
