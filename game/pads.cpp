@@ -9,6 +9,7 @@ public:
     int16_t first_human() const override { return static_cast<int16_t>(NOFBTS + 1); }
     int16_t last_human() const override { return NUMP; }
     const std::string& keys(int16_t player) const override { return KE[player]; }
+    bool paused() const override { return PAUSE; }
 };
 
 const GamePlayers game_players;

@@ -20,6 +20,7 @@ bool valid_seat(int seat) { return seat >= 1 && seat <= PAD_SEATS; }
 void set_pad_players(const PadPlayers* p) { players = p; }
 void set_pad_in_game(bool on) { in_game = on; }
 bool pad_in_game() { return in_game; }
+bool pad_game_moving() { return in_game && players && !players->paused(); }
 
 int16_t pad_player(int seat) {
     if (!players || !valid_seat(seat)) return 0;

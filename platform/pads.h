@@ -20,6 +20,8 @@ public:
     virtual int16_t last_human() const = 0;
     // Key string of player 1..4: its characters 1..4 are the keys for up, left, right, down.
     virtual const std::string& keys(int16_t player) const = 0;
+    // The game waits paused (asked only while a game runs).
+    virtual bool paused() const = 0;
 };
 void set_pad_players(const PadPlayers* p);
 
@@ -27,6 +29,8 @@ void set_pad_players(const PadPlayers* p);
 // starts a paused game); in the menus and on the end screen it is Enter.
 void set_pad_in_game(bool on);
 bool pad_in_game();
+// A game runs and is not paused: the snakes move.
+bool pad_game_moving();
 
 // What a controller presses. up..down are the key positions 1..4.
 enum class PadButton : uint8_t { up = 1, left, right, down, start, back };

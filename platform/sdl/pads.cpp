@@ -18,11 +18,12 @@ constexpr int32_t RELEASE = 10000;
 // a corner does not flicker between its two sides.
 constexpr int32_t TURN_NUM = 10, TURN_DEN = 7;
 
-// Controllers are read this often while the program waits. In a game the read decides the
-// order of a controller's key against the keyboard's within a tick, so it is frequent; in the
-// menus only Start and Back count. Each read wakes the program, so the waits are not shorter.
-constexpr int GAME_READ_MS = 8;
-constexpr int MENU_READ_MS = 50;
+// Controllers are read this often while the program waits. While the snakes move, the read
+// decides the order of the keys of different players within a tick (the move order), so it is
+// as often as a common controller reports, 125 times a second. In the menus and in a paused
+// game a press only has to arrive. Each read wakes the program, so the waits are not shorter.
+constexpr int MOVING_READ_MS = 8;
+constexpr int WAITING_READ_MS = 100;
 
 struct Seat {
     SDL_GameController* pad = nullptr;
@@ -172,7 +173,7 @@ void handle(const SDL_Event& e) {
 
 int wait_limit_ms() {
     for (int s = 1; s <= PAD_SEATS; ++s)
-        if (seats[s].pad) return plat::pad_in_game() ? GAME_READ_MS : MENU_READ_MS;
+        if (seats[s].pad) return plat::pad_game_moving() ? MOVING_READ_MS : WAITING_READ_MS;
     return -1;
 }
 
