@@ -159,7 +159,7 @@ int main() {
     std::printf("%-18s %-14s %-8s %-8s %-8s %s\n", "presses/s/pad", "ticks/s", "sent", "got",
                 "lost", "out of order");
     for (int tps : {10, 125}) {
-        for (int rate : {10, 30, 60, 100, 120, 125, 150, 250}) {
+        for (int rate : {10, 30, 60, 80, 100, 125, 150, 250}) {
             const Result r = run(pads, rate, tps, 2.0);
             std::printf("%-18d %-14d %-8ld %-8ld %-8ld %ld\n", rate, tps, r.sent, r.got,
                         r.sent - r.got, r.out_of_order);
