@@ -34,6 +34,16 @@ void show_pad(int16_t p) {
     WRT("controller " + std::to_string(s) + ": " + plat::pad_name(s));
 }
 
+// The keys page's next key into CH; false when a game controller came or went before one was
+// pressed, and the page is to be drawn again.
+bool read_keys_page_key() {
+    const unsigned seen = plat::pad_changes();
+    while (!plat::keypressed_wait(plat::KEY_WAIT_MS))
+        if (plat::pad_changes() != seen) return false;
+    CH = read_menu_key();
+    return true;
+}
+
 }  // namespace
 
 void PAGE_BOTS() {
@@ -75,7 +85,7 @@ void PAGE_KEYS() {
             SHOW_KEYS(KE[p]);
             if (p < 4) WRTLN("");
         }
-        CH = read_menu_key();
+        if (!read_keys_page_key()) continue;
         if (CH >= '1' && CH <= '4') OFFER(KE[CH - '0']);
         SCH();
         if (CH == '9') break;

@@ -12,6 +12,7 @@ bool in_game = false;
 // arrive while a game runs. At most 44 characters: the keys page shows them from column 34.
 constexpr std::size_t NAME_SIZE = 45;
 char names[PAD_SEATS + 1][NAME_SIZE] = {};
+unsigned changes = 0;
 
 bool valid_seat(int seat) { return seat >= 1 && seat <= PAD_SEATS; }
 
@@ -54,10 +55,13 @@ void set_pad_seat(int seat, const char* name) {
         names[seat][i] = c >= 32 && c < 127 ? static_cast<char>(c) : '?';
     }
     names[seat][i] = 0;
+    ++changes;
 }
 
 void clear_pad_seat(int seat) {
-    if (valid_seat(seat)) names[seat][0] = 0;
+    if (!valid_seat(seat)) return;
+    names[seat][0] = 0;
+    ++changes;
 }
 
 int pad_seat_of(int16_t player) {
@@ -67,5 +71,6 @@ int pad_seat_of(int16_t player) {
 }
 
 const char* pad_name(int seat) { return valid_seat(seat) ? names[seat] : ""; }
+unsigned pad_changes() { return changes; }
 
 }  // namespace plat

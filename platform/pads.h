@@ -45,5 +45,7 @@ void clear_pad_seat(int seat);
 // The seat of the controller that drives player p, 0 when none does; its name.
 int pad_seat_of(int16_t player);
 const char* pad_name(int seat);
+// Counts the controllers that came and went, so that a page showing them can follow.
+unsigned pad_changes();
 
 }  // namespace plat

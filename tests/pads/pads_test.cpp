@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -293,6 +294,39 @@ TEST_F(Pads, KeyStringsWithoutAPositionGiveNothingForIt) {
     EXPECT_EQ(tap(a, DOWN), "");
     EXPECT_EQ(tap(b, LEFT), "") << "a zero byte is no key";
     EXPECT_EQ(tap(b, RIGHT), "c");
+}
+
+// Runs `before` ahead of every pump of the window back end.
+class BeforePumps : public plat::Backend {
+public:
+    BeforePumps(plat::Backend* real, std::function<void()> before)
+        : real_(real), before_(std::move(before)) {}
+    void pump(int wait_ms) override {
+        before_();
+        real_->pump(wait_ms);
+    }
+
+private:
+    plat::Backend* real_;
+    std::function<void()> before_;
+};
+
+TEST_F(Pads, TheKeysPageFollowsControllersPluggedInWhileItIsShown) {
+    NOFBTS = 1;
+    const std::string two = STR_A[50];
+    const std::string shown = two + std::string(20 - 1 - two.size(), ' ') +
+                              "controller 1: Virtual pad";
+    int pumps = 0;
+    BeforePumps around(plat::backend(), [&] {
+        // The page waits: a controller is plugged in; once the page shows it, the player leaves.
+        if (++pumps == 1) pads.push_back(std::make_unique<VirtualPad>());
+        if (gfx_line(14) == shown || pumps == 50) plat::push_key('9');
+    });
+    plat::set_backend(&around);
+    PAGE_KEYS();
+    plat::sdl::install();
+    EXPECT_EQ(gfx_line(14), shown);
+    EXPECT_LT(pumps, 50);
 }
 
 TEST_F(Pads, TheKeysPageShowsWhichControllerDrivesWhichPlayer) {
