@@ -365,14 +365,14 @@ pads_figures() {
             else if (!lost[$2]) n[$2] = $1
         }
         END { m = -1; for (t in n) if (m < 0 || n[t] + 0 < m) m = n[t] + 0; print m }')
-    row "presses per second and controller, none lost" "$best" "" "" "" \
-        "four controllers at once, $((best * 4)) presses a second in all"
+    row "presses a second per controller, none lost" "$best" "" "" "" \
+        "four controllers at once: $((best * 4)) presses a second in all"
     local label cpu
     for label in "no controller" "one controller"; do
         cpu=$(echo "$out" | grep "^cpu $label ")
-        row "waiting, $label: menu / paused / game at 20 ticks/s" \
-            "$(echo "$cpu" | awk '{ printf "%s / %s / %s %%", $5, $8, $11 }')" "" "" "" \
-            "the waits alone, nothing drawn"
+        row "processor use of the waits, $label" \
+            "$(echo "$cpu" | awk '{ printf "%s/%s/%s %%", $5, $8, $11 }')" "" "" "" \
+            "menu / paused game / game at 20 ticks/s, nothing drawn"
     done
 }
 
