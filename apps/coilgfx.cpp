@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     // A recording is refused before anything is shown.
     if (argc > 1) rec::load(rec::replay_argument(argc, argv));
     plat::sdl::install();
+    plat::set_pad_players(&pad_players());
     plat::set_close_handler(CLOSE_REQUESTED);
     // A start that failed its file checks ends silently or after the damaged-files screen,
     // but with a status that says it failed.

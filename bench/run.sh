@@ -364,6 +364,34 @@ cpu_figures() {
 }
 
 # ---------------------------------------------------------------------------------------------
+# Game controllers: four virtual controllers in one process on a virtual X server.
+
+pads_figures() {
+    say "game controllers: keys without loss and the processor use of reading them (a minute)"
+    xvfb_start 640x480
+    local out
+    out=$("$BENCH/pads_rate") || die "pads_rate"
+    xvfb_stop
+    section "Game controllers (coilgfx, SDL's virtual controllers)"
+    local best
+    # The rate of presses per controller up to which no run lost one, at 10 and at 125 ticks/s.
+    best=$(echo "$out" | awk '$1 ~ /^[0-9]+$/ {
+            if ($5 > 0) lost[$2] = 1
+            else if (!lost[$2]) n[$2] = $1
+        }
+        END { m = -1; for (t in n) if (m < 0 || n[t] + 0 < m) m = n[t] + 0; print m }')
+    row "presses a second per controller, none lost" "$best" "" "" "" \
+        "four controllers at once: $((best * 4)) presses a second in all"
+    local label cpu
+    for label in "no controller" "one controller"; do
+        cpu=$(echo "$out" | grep "^cpu $label ")
+        row "processor use of the waits, $label" \
+            "$(echo "$cpu" | awk '{ printf "%s/%s/%s %%", $5, $8, $11 }')" "" "" "" \
+            "menu / paused game / game at 20 ticks/s, nothing drawn"
+    done
+}
+
+# ---------------------------------------------------------------------------------------------
 
 [ -x "$BENCH/tick_gfx_bench" ] || die "no benchmarks in $BENCH (is libbenchmark-dev installed?)"
 : >"$ROWS"
@@ -384,6 +412,7 @@ wait
 byte_figures
 rate_figures
 cpu_figures
+pads_figures
 
 # The table.
 awk -F'|' '

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/pads.h"
+
 extern bool FIRSTRUN;     // calibrate FDEL during the next game
 extern std::string S;     // working directory
 extern char CH;           // last menu key
@@ -62,3 +64,5 @@ void CLOSE_REQUESTED();
 int16_t ASK_CELL_SIZE();
 // A label and its value on one line; in coilgfx the value stands at pixel column x.
 void LINE_VALUE(const std::string& label, int16_t x, int16_t v);
+// What the game controllers need to know of the players: the human slots and their keys.
+const plat::PadPlayers& pad_players();

@@ -164,10 +164,12 @@ void END_SCREEN() {
 
 void PLAY() {
     GAME_SETUP();
+    plat::set_pad_in_game(true);
     do {
         if (!PAUSE) TICK();
         INPUT_STAGE();
     } while (!EXT);
+    plat::set_pad_in_game(false);
 }
 
 void GAME() {

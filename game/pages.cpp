@@ -5,6 +5,7 @@
 #include "files/strings.h"
 #include "game/game.h"
 #include "platform/keyboard.h"
+#include "platform/pads.h"
 
 namespace {
 
@@ -24,6 +25,24 @@ void label_flag(const std::string& label, bool on) {
 }
 
 char read_menu_key() { return static_cast<char>(plat::readkey()); }
+
+// The game controller that drives player p, beside the player's heading on the keys page.
+void show_pad(int16_t p) {
+    const int s = plat::pad_seat_of(p);
+    if (s == 0) return;
+    X = 160;
+    WRT("controller " + std::to_string(s) + ": " + plat::pad_name(s));
+}
+
+// The keys page's next key into CH; false when a game controller came or went before one was
+// pressed, and the page is to be drawn again.
+bool read_keys_page_key() {
+    const unsigned seen = plat::pad_changes();
+    while (!plat::keypressed_wait(plat::KEY_WAIT_MS))
+        if (plat::pad_changes() != seen) return false;
+    CH = read_menu_key();
+    return true;
+}
 
 }  // namespace
 
@@ -59,12 +78,14 @@ void PAGE_KEYS() {
         SHOWPAGE(44);
         for (int k : {45, 46, 47, 48, 72, 34}) WRTLN(STR_A[k]);
         WRTLN("");
-        for (int p = 1; p <= 4; ++p) {
-            WRTLN(STR_A[heading[p]]);
+        for (int16_t p = 1; p <= 4; ++p) {
+            WRT(STR_A[heading[p]]);
+            show_pad(p);
+            WRTLN("");
             SHOW_KEYS(KE[p]);
             if (p < 4) WRTLN("");
         }
-        CH = read_menu_key();
+        if (!read_keys_page_key()) continue;
         if (CH >= '1' && CH <= '4') OFFER(KE[CH - '0']);
         SCH();
         if (CH == '9') break;

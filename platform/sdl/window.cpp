@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "platform/graph.h"
 #include "platform/sdl/keys.h"
+#include "platform/sdl/pads.h"
 #include "platform/sdl/sdl_backend.h"
 
 namespace plat::sdl {
@@ -114,6 +115,7 @@ void Window::open(int w, int h) {
     // The signals are ours (catch_signals), not turned into a close of the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     start_video();
+    pads::start();
     // Full screen, and as large as the desktop for the reason cover_desktop gives.
     SDL_DisplayMode desk;
     if (SDL_GetDesktopDisplayMode(0, &desk) != 0) {
@@ -142,6 +144,7 @@ void Window::close() {
     SDL_DestroyWindow(win_);
     win_ = nullptr;
     surf_ = nullptr;
+    pads::stop();
     SDL_Quit();
 }
 
@@ -225,12 +228,12 @@ void Window::handle(const SDL_Event& e) {
         }
         break;
     case SDL_TEXTINPUT: text_input(e.text.text); break;
-    default: break;
+    default: pads::handle(e); break;
     }
 }
 
 bool Window::drain() {
-    bool any = false;
+    bool any = pads::update();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         handle(e);
@@ -256,11 +259,16 @@ void Window::pump(int wait_ms) {
         if (arrived || t >= deadline) return;
         uint64_t until = deadline;
         if (g::any_dirty()) until = std::min(until, last_present_ + interval_us_);
+        // SDL cannot wake the program for a controller: they are read between shorter waits.
+        const int pads_ms = pads::wait_limit_ms();
+        if (pads_ms >= 0) until = std::min(until, t + static_cast<uint64_t>(pads_ms) * 1000);
         int ms = static_cast<int>((until > t ? until - t + 999 : 0) / 1000);
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, std::max(ms, 1))) {
             handle(e);
             drain();
+            arrived = true;
+        } else if (pads_ms >= 0 && drain()) {
             arrived = true;
         }
         end_on_signal();
