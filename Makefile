@@ -2,7 +2,8 @@
 # (a few minutes) and prints one table of figures; it is no part of `make test`. `make fuzz` runs
 # the fuzzers for longer than `make test` does. The long forms of the soaks: `make soak` (the
 # rules with four computer players, tens of millions of ticks) and `make long-games` (both real
-# programs, sanitizer build, several minutes each).
+# programs, sanitizer build, several minutes each). `make deb` builds the Debian package into
+# build/; `make test-deb` (part of `make test`) builds, checks, installs and purges it.
 BUILD      := build
 ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
@@ -14,10 +15,13 @@ SOAK_TICKS ?= 20000000
 LONG_GAME_SECONDS ?= 300
 LONG_GAME_ROUNDS  ?= 5
 
-.PHONY: deps build build-asan build-fuzz play play-txt test fuzz fuzz-short bench soak long-games clean
+.PHONY: deps deps-deb deb test-deb build build-asan build-fuzz play play-txt test fuzz fuzz-short bench soak long-games clean
 
 deps:
 	@./tools/install-deps.sh
+
+deps-deb:
+	@./tools/install-deps.sh deb
 
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -43,6 +47,15 @@ test: build build-asan
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
 	@$(MAKE) --no-print-directory fuzz-short
+	@$(MAKE) --no-print-directory test-deb
+
+# dpkg-buildpackage on a copy of the tree; the package goes into build/.
+deb: deps-deb
+	@./tools/build-deb.sh $(BUILD) $(JOBS)
+
+# Installs the package on this machine (root or sudo) and purges it again.
+test-deb: deps-deb
+	bash tests/package/test_deb.sh $(BUILD) $(JOBS)
 
 # Every fuzzer for FUZZ_SECONDS; what the runs find stays in build-fuzz/work for the next run.
 fuzz: build-fuzz
