@@ -29,11 +29,13 @@ work=$(mktemp -d)
 chmod 755 "$work"
 user=""
 installed=""
+pid=""
 cleanup() {
     tmux_stop
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid"
     x_stop
     [ -n "$installed" ] && $SUDO dpkg --purge coil >/dev/null 2>&1
-    [ -n "$user" ] && userdel --remove "$user" 2>/dev/null
+    [ -n "$user" ] && userdel --force --remove "$user" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -108,8 +110,16 @@ coil_names() {
 }
 coil_names >"$work/names-before"
 
-$SUDO dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || fail "dpkg -i: $(cat "$work/dpkg.log")"
+# apt as a player would use it, from the file alone; it waits while others hold the lock of dpkg.
+apt() {
+    local what=$1
+    shift
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get "$what" -y -q \
+        -o DPkg::Lock::Timeout=300 "$@" >"$work/apt.log" 2>&1 ||
+        fail "apt-get $what $*: $(cat "$work/apt.log")"
+}
 installed=yes
+apt install "$deb"
 for f in /usr/games/coilgfx /usr/games/coiltxt /usr/libexec/coil/coilgfx \
     /usr/libexec/coil/coiltxt; do
     [ -x "$f" ] || fail "$f is not installed"
@@ -187,15 +197,17 @@ x_key Return
 x_wait_pixel 8 10 '#FFFFFF'
 x_key 9
 x_wait_exit "$pid"
+pid=""
 [ "$X_STATUS" -eq 0 ] || x_fail "coilgfx ended with $X_STATUS: $(cat "$work/stderr")"
 [ "$(wc -l <"$game/coil.cfg")" -eq 23 ] || fail "coilgfx wrote no settings in $game"
 x_stop
 
 # Removed, then purged: of the package nothing is left but the player's game folder.
-$SUDO dpkg --remove coil >"$work/dpkg.log" 2>&1 || fail "dpkg --remove: $(cat "$work/dpkg.log")"
+apt remove coil
 for f in /usr/games/coilgfx /usr/games/coiltxt /usr/libexec/coil /usr/share/games/coil; do
     [ -e "$f" ] && fail "$f is left after the removal"
 done
+# apt no longer knows the package once it is removed: dpkg purges what is left of it.
 $SUDO dpkg --purge coil >"$work/dpkg.log" 2>&1 || fail "dpkg --purge: $(cat "$work/dpkg.log")"
 installed=""
 state=$(dpkg-query -W -f='${db:Status-Status}' coil 2>/dev/null)
