@@ -80,9 +80,8 @@ grep -q "<release version=\"$version\"" "$metainfo" ||
 for page in coilgfx coiltxt; do
     file=$root/usr/share/man/man6/$page.6.gz
     [ -e "$file" ] || fail "no manual page $page(6)"
-    # A page shown through its link is read from the folder of the link, as man does.
-    text=$(cd "$root/usr/share/man" && MANWIDTH=80 man --warnings -l "man6/$page.6.gz" \
-        2>"$work/man.err") || fail "man $page: $(cat "$work/man.err")"
+    text=$(MANWIDTH=80 man --warnings -l "$file" 2>"$work/man.err") ||
+        fail "man $page: $(cat "$work/man.err")"
     [ -s "$work/man.err" ] && fail "man $page warns: $(cat "$work/man.err")"
     for section in SYNOPSIS "THE GAME FOLDER" "KEYS IN A GAME" MENUS "EXIT STATUS" FILES; do
         grep -q "^$section" <<<"$text" || fail "man $page has no $section"
