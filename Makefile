@@ -2,8 +2,7 @@
 # (a few minutes) and prints one table of figures; it is no part of `make test`. `make fuzz` runs
 # the fuzzers for longer than `make test` does. The long forms of the soaks: `make soak` (the
 # rules with four computer players, tens of millions of ticks) and `make long-games` (both real
-# programs, sanitizer build, several minutes each). `make deb` builds the Debian package into
-# build/; `make test-deb` (part of `make test`) builds, checks, installs and purges it.
+# programs, sanitizer build, several minutes each).
 BUILD      := build
 ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
@@ -15,13 +14,10 @@ SOAK_TICKS ?= 20000000
 LONG_GAME_SECONDS ?= 300
 LONG_GAME_ROUNDS  ?= 5
 
-.PHONY: deps deps-deb deb test-deb build build-asan build-fuzz play play-txt test fuzz fuzz-short bench soak long-games clean
+.PHONY: deps build build-asan build-fuzz play play-txt test fuzz fuzz-short bench soak long-games clean
 
 deps:
 	@./tools/install-deps.sh
-
-deps-deb:
-	@./tools/install-deps.sh deb
 
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -49,11 +45,16 @@ test: build build-asan
 	@$(MAKE) --no-print-directory fuzz-short
 	@$(MAKE) --no-print-directory test-deb
 
-# dpkg-buildpackage on a copy of the tree; the package goes into build/.
+# The Debian package: `make deb` runs dpkg-buildpackage on a copy of the tree and puts the .deb
+# into build/; `make test-deb` (the end of `make test`) builds it without its tests, checks it,
+# installs it on this machine (root or sudo), plays it and purges it again.
+.PHONY: deps-deb deb test-deb
+deps-deb:
+	@./tools/install-deps.sh deb
+
 deb: deps-deb
 	@./tools/build-deb.sh $(BUILD) $(JOBS)
 
-# Installs the package on this machine (root or sudo) and purges it again.
 test-deb: deps-deb
 	bash tests/package/test_deb.sh $(BUILD) $(JOBS)
 
