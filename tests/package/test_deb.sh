@@ -58,7 +58,7 @@ for lib in libsdl2-2.0-0 libncursesw6 libc6; do
 done
 
 # Every tag lintian finds is shown; an error or a warning that is not overridden fails.
-lintian --info --display-info --pedantic --show-overrides --fail-on error,warning \
+lintian --info --display-info --pedantic --display-experimental --show-overrides --fail-on error,warning \
     "$build/deb/coil_${version}_$arch.changes" >"$work/lintian.log" 2>&1 ||
     fail "lintian: $(cat "$work/lintian.log")"
 grep -v '^N:' "$work/lintian.log" | grep -v 'root privileges' | sed 's/^/lintian: /'
