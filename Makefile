@@ -44,6 +44,20 @@ test: build build-asan
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
 	@$(MAKE) --no-print-directory fuzz-short
+	@$(MAKE) --no-print-directory test-deb
+
+# The Debian package: `make deb` runs dpkg-buildpackage on a copy of the tree and puts the .deb
+# into build/; `make test-deb` (the end of `make test`) builds it without its tests, checks it,
+# installs it on this machine (root or sudo), plays it and purges it again.
+.PHONY: deps-deb deb test-deb
+deps-deb:
+	@./tools/install-deps.sh deb
+
+deb: deps-deb
+	@./tools/build-deb.sh $(BUILD) $(JOBS)
+
+test-deb: deps-deb
+	bash tests/package/test_deb.sh $(BUILD) $(JOBS)
 
 # Every fuzzer for FUZZ_SECONDS; what the runs find stays in build-fuzz/work for the next run.
 fuzz: build-fuzz

@@ -1,17 +1,21 @@
 # `cmake --install`: the two programs where only their launchers look for them, the data files
-# and check files as the build made them, a launcher per program on the PATH, and a desktop entry
-# with an icon for coilgfx.
+# and check files as the build made them, a launcher per program on the PATH, a desktop entry
+# with an icon and software-centre data for coilgfx, the manual page and the behaviour notes.
 #
 #   bin/coilgfx, bin/coiltxt        launchers (dist/launcher.sh.in)
 #   libexec/coil/coilgfx, coiltxt   the programs
 #   share/coil/                     data files and check files, copied into each user's game folder
 #   share/applications/coilgfx.desktop, share/icons/hicolor/64x64/apps/coilgfx.png
+#   share/metainfo/ID.metainfo.xml, share/man/man6/coilgfx.6, coiltxt.6, share/doc/coil/
 #
-# The launchers find the other files relative to themselves, so the prefix may be moved.
+# The launchers find the other files relative to themselves, so the prefix may be moved. The
+# folders of the launchers and of the data may be set, relative to the prefix: the Debian
+# package puts them where Debian keeps games.
 include(GNUInstallDirs)
 
+set(COIL_LAUNCHER_DIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "Folder of the launchers")
 set(COIL_PROGRAMS_DIR ${CMAKE_INSTALL_LIBEXECDIR}/coil)
-set(COIL_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/coil)
+set(COIL_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/coil CACHE STRING "Folder of the data files")
 
 install(TARGETS coilgfx coiltxt RUNTIME DESTINATION ${COIL_PROGRAMS_DIR})
 
@@ -32,14 +36,12 @@ string(STRIP "${COIL_REFRESH_LINES}" COIL_REFRESH_LINES)
 install(FILES ${COIL_PLAIN_DATA} DESTINATION ${COIL_SHARE_DIR})
 
 # The launchers: the same script for both programs.
-file(RELATIVE_PATH COIL_BIN_TO_DATA
-  ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/coil)
-file(RELATIVE_PATH COIL_BIN_TO_PROGRAMS
-  ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBEXECDIR}/coil)
+file(RELATIVE_PATH COIL_BIN_TO_DATA /${COIL_LAUNCHER_DIR} /${COIL_SHARE_DIR})
+file(RELATIVE_PATH COIL_BIN_TO_PROGRAMS /${COIL_LAUNCHER_DIR} /${COIL_PROGRAMS_DIR})
 foreach(COIL_PROGRAM coilgfx coiltxt)
   configure_file(${CMAKE_SOURCE_DIR}/dist/launcher.sh.in
     ${CMAKE_BINARY_DIR}/dist/${COIL_PROGRAM} @ONLY)
-  install(PROGRAMS ${CMAKE_BINARY_DIR}/dist/${COIL_PROGRAM} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(PROGRAMS ${CMAKE_BINARY_DIR}/dist/${COIL_PROGRAM} DESTINATION ${COIL_LAUNCHER_DIR})
 endforeach()
 
 install(FILES ${CMAKE_SOURCE_DIR}/dist/coilgfx.png
@@ -50,7 +52,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/dist/coilgfx.png
 install(CODE "
   set(COIL_DESKTOP_IN \"${CMAKE_SOURCE_DIR}/dist/coilgfx.desktop.in\")
   set(COIL_DESKTOP_OUT \"${CMAKE_BINARY_DIR}/dist/coilgfx.desktop\")
-  set(COIL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(COIL_BINDIR \"${COIL_LAUNCHER_DIR}\")
   set(COIL_APPS_DIR \"${CMAKE_INSTALL_DATADIR}/applications\")
 ")
 install(CODE [[
@@ -69,3 +71,6 @@ install(CODE [[
   configure_file("${COIL_DESKTOP_IN}" "${COIL_DESKTOP_OUT}" @ONLY)
   file(INSTALL DESTINATION "${COIL_APPS_DIR}" TYPE FILE FILES "${COIL_DESKTOP_OUT}")
 ]])
+
+# The manual page, the software-centre data and the behaviour notes.
+include(cmake/documents.cmake)

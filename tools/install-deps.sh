@@ -1,11 +1,15 @@
 #!/bin/sh
-# Installs the Debian packages this project builds, runs and tests with.
+# Installs the Debian packages this project builds, runs and tests with; `install-deps.sh deb`
+# also those that build, check and install the Debian package.
 # Does nothing when they are all present; works as root or through sudo.
 set -eu
 
 PACKAGES="g++ cmake make pkg-config libsdl2-dev libsdl2-gfx-dev libncurses-dev \
 libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils tmux imagemagick python3 \
 clang libclang-rt-14-dev valgrind"
+if [ "${1-}" = deb ]; then
+    PACKAGES="$PACKAGES debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils man-db"
+fi
 
 missing=""
 for p in $PACKAGES; do

@@ -58,6 +58,17 @@ icon="$prefix/share/icons/hicolor/64x64/apps/coilgfx.png"
 [ "$(od -An -tx1 -N24 "$icon" | tr -d ' \n')" = \
     89504e470d0a1a0a0000000d494844520000004000000040 ] || fail "the icon is not a 64 x 64 PNG"
 
+# The manual page (coiltxt's points to coilgfx's), the software-centre data, the behaviour notes.
+for page in coilgfx coiltxt; do
+    (cd "$prefix/share/man" && MANWIDTH=80 man --warnings -l "man6/$page.6" 2>&1 >/dev/null) |
+        grep . && fail "man $page warns or fails"
+    (cd "$prefix/share/man" && man -l "man6/$page.6" 2>/dev/null) | grep -q "^EXIT STATUS" ||
+        fail "man $page shows no EXIT STATUS"
+done
+ls "$prefix"/share/metainfo/*.metainfo.xml >/dev/null || fail "no software-centre data"
+cmp -s "$prefix/share/doc/coil/behaviour.md" "$(dirname "$0")/../../docs/behaviour.md" ||
+    fail "the behaviour notes are not installed"
+
 # Every name, mode, size, time and content of the installed tree, to show nothing touches it; it
 # is also made read-only, as a system-wide install is to its users.
 snapshot() {
