@@ -53,9 +53,10 @@ play: build
 play-txt: build
 	cd $(BUILD)/game && ./coiltxt
 
-test: build build-asan
+test: build build-asan web
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(WEB_BUILD) && ctest --output-on-failure
 	@$(MAKE) --no-print-directory fuzz-short
 
 # Every fuzzer for FUZZ_SECONDS; what the runs find stays in build-fuzz/work for the next run.

@@ -48,3 +48,9 @@ add_custom_command(OUTPUT ${SITE_DIR}/index.html ${SITE_DIR}/coil.png
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/dist/coilgfx.png ${SITE_DIR}/coil.png
   DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/dist/coilgfx.png)
 add_custom_target(webpage ALL DEPENDS ${SITE_DIR}/index.html ${SITE_DIR}/coil.png)
+
+# The browser tests: Debian's chromium through puppeteer-core (tests/web, installed by
+# tools/install-deps.sh); skipped where chromium cannot start.
+enable_testing()
+add_test(NAME web_browser COMMAND node ${CMAKE_SOURCE_DIR}/tests/web/browser_test.mjs ${SITE_DIR})
+set_tests_properties(web_browser PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)

@@ -29,9 +29,10 @@ coilPage.storage = function () {
   }
 };
 
-// The name of a file right in the game folder, or null for any other path.
+// The name of a file right in the game folder, or null for any other path. A relative path
+// counts from the current folder, as the program gives it.
 coilPage.storedName = function (path) {
-  const p = PATH.normalize(path);
+  const p = PATH.normalize(path.startsWith('/') ? path : FS.cwd() + '/' + path);
   if (!p.startsWith(COIL_DIR + '/')) return null;
   const name = p.slice(COIL_DIR.length + 1);
   return name && !name.includes('/') ? name : null;

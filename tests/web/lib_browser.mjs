@@ -18,6 +18,12 @@ const TYPES = {
 export function serve(dir) {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    // An empty page of the same address, from which a test reaches the page's storage.
+    if (name === '/blank') {
+      res.writeHead(200, { 'Content-Type': 'text/html' });
+      res.end('<!DOCTYPE html>');
+      return;
+    }
     const file = path.join(dir, name === '/' ? 'index.html' : name);
     if (!file.startsWith(dir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       res.writeHead(404);
@@ -51,18 +57,63 @@ export async function launch() {
   return { browser, close };
 }
 
-// A page whose messages from the program (the console) are kept for failure reports.
-export async function open(browser, url) {
-  const page = await browser.newPage();
+// What the tests read in the page, put there before the page's own script runs: the canvas
+// as a player sees it.
+const PAGE_SIDE = {
+  // The colour of a canvas pixel as "#RRGGBB".
+  pixel(x, y) {
+    const d = document.getElementById('screen').getContext('2d').getImageData(x, y, 1, 1).data;
+    return '#' + [d[0], d[1], d[2]].map((v) => v.toString(16).padStart(2, '0')).join('')
+      .toUpperCase();
+  },
+  // The main menu is drawn: the "M" of its first line at (8, 10), the prompt ">" at (9, 460).
+  menuShown() {
+    const c = document.getElementById('screen');
+    return !c.hidden && c.width === 640 && coilTest.pixel(8, 10) === '#FFFFFF' &&
+      coilTest.pixel(9, 460) === '#FFFFFF';
+  },
+  // Where the pixels of one colour lie: their count and a checksum of their places.
+  where(colour) {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const rgb = [1, 3, 5].map((i) => parseInt(colour.slice(i, i + 2), 16));
+    let n = 0, sum = 0;
+    for (let i = 0; i < d.length; i += 4) {
+      if (d[i] === rgb[0] && d[i + 1] === rgb[1] && d[i + 2] === rgb[2]) {
+        ++n;
+        sum = (sum * 31 + i) % 1000000007;
+      }
+    }
+    return n ? `${n}:${sum}` : '';
+  },
+  // The lit and dark pixels of an area, corners inclusive, as "#" and ".".
+  area(x1, y1, x2, y2) {
+    const d = document.getElementById('screen').getContext('2d')
+      .getImageData(x1, y1, x2 - x1 + 1, y2 - y1 + 1).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 4) s += d[i] || d[i + 1] || d[i + 2] ? '#' : '.';
+    return s;
+  },
+};
+const PAGE_SIDE_SOURCE = 'window.coilTest = {' +
+  Object.values(PAGE_SIDE).map((f) => f.toString()).join(',') + '};';
+
+// A page in a browser context of its own (its own storage), whose messages (the console) are
+// kept for failure reports.
+export async function newPage(browser) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
   const log = [];
   page.on('console', (m) => log.push(m.text()));
   page.on('pageerror', (e) => log.push(String(e)));
   page.log = log;
-  await page.goto(url);
+  page.done = () => context.close();
+  await page.evaluateOnNewDocument(PAGE_SIDE_SOURCE);
   return page;
 }
 
-// Waits until fn(...args) in the page gives a true value, and returns that value.
+// Waits until fn(...args) in the page gives a true value, and returns that value. fn may use
+// coilTest.
 export async function until(page, what, fn, ...args) {
   try {
     const handle = await page.waitForFunction(fn, { timeout: TIMEOUT_MS, polling: 20 }, ...args);
@@ -72,38 +123,8 @@ export async function until(page, what, fn, ...args) {
   }
 }
 
-// The colour of a canvas pixel as "#RRGGBB".
-export function pixelIn(x, y) {
-  const c = document.getElementById('screen');
-  const d = c.getContext('2d').getImageData(x, y, 1, 1).data;
-  return '#' + [d[0], d[1], d[2]].map((v) => v.toString(16).padStart(2, '0')).join('').toUpperCase();
-}
-
-// The main menu is drawn: the "M" of its first line at (8, 10) and the prompt ">" at (9, 460).
-export function menuShown() {
-  const c = document.getElementById('screen');
-  if (c.hidden || c.width !== 640) return false;
-  const px = (x, y) => Array.from(c.getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3));
-  return px(8, 10).join() === '255,255,255' && px(9, 460).join() === '255,255,255';
-}
-
 export async function waitMenu(page) {
-  await until(page, 'the main menu', menuShown);
-}
-
-// Where the pixels of one colour lie: their count and a checksum of their positions.
-export function where(colour) {
-  const c = document.getElementById('screen');
-  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-  const rgb = [1, 3, 5].map((i) => parseInt(colour.slice(i, i + 2), 16));
-  let n = 0, sum = 0;
-  for (let i = 0; i < d.length; i += 4) {
-    if (d[i] === rgb[0] && d[i + 1] === rgb[1] && d[i + 2] === rgb[2]) {
-      ++n;
-      sum = (sum * 31 + i) % 1000000007;
-    }
-  }
-  return n ? `${n}:${sum}` : '';
+  await until(page, 'the main menu', () => coilTest.menuShown());
 }
 
 // Types keys as a player does, each one a press and a release.
