@@ -16,7 +16,7 @@ SOAK_TICKS ?= 20000000
 LONG_GAME_SECONDS ?= 300
 LONG_GAME_ROUNDS  ?= 5
 
-.PHONY: deps build build-asan build-fuzz web serve-web play play-txt test fuzz fuzz-short bench soak long-games clean
+.PHONY: deps build build-asan build-fuzz web serve-web bench-web play play-txt test fuzz fuzz-short bench soak long-games clean
 
 deps:
 	@./tools/install-deps.sh
@@ -42,6 +42,10 @@ web: deps
 	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
 		-DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node) >/dev/null
 	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS)
+
+# Figures of the browser build in headless chromium: folder size, load time, processor use.
+bench-web: web
+	@node bench/web_bench.mjs $(WEB_BUILD)/site
 
 serve-web: web
 	@echo "coilweb: http://127.0.0.1:$(WEB_PORT)/"
