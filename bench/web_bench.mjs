@@ -1,6 +1,7 @@
 // Figures of coilweb in Debian's headless chromium: the size of the built folder, the time from
 // page load to the drawn main menu, and the processor use of the whole browser (every process
-// of it, from /proc) in the menu, in a paused game and in a game at 20 ticks a second.
+// of it, from /proc) in the menu, in a paused game and in a game at 20 ticks a second, and the
+// delay that game calibrates.
 //   node bench/web_bench.mjs SITE-DIR          (`make bench-web`)
 import fs from 'node:fs';
 import path from 'node:path';
@@ -128,6 +129,17 @@ try {
   rows.push(['processor, game at 20 ticks/s', await cpuPercent(pid)]);
   const state = await page.evaluate(() => document.body.dataset.state);
   if (state !== 'running') throw new Error(`the program ended during the game (${state})`);
+  // The game calibrated its delay against the clock so as to keep 20 ticks a second: the
+  // delay it found shows how far the browser's waits and clock are from the program's.
+  await b.keys(page, 'Escape');
+  await b.until(page, 'the end screen',
+    () => coilTest.pixel(9, 460) === '#FFFFFF' && coilTest.pixel(8, 10) !== '#FFFFFF');
+  await b.keys(page, 'Enter');
+  await b.waitMenu(page);
+  await b.keys(page, '9');
+  await b.until(page, 'the end', () => document.body.dataset.state === 'ended');
+  rows.push(['delay calibrated for 20 ticks/s (50 ms is exact)',
+    `${(await b.storedSettings(page))[1]} ms`]);
   await page.done();
 } finally {
   await chromium.close();

@@ -66,7 +66,7 @@ coilPage.restore = function () {
     const key = store.key(i);
     if (!key.startsWith(COIL_STORE)) continue;
     const name = key.slice(COIL_STORE.length);
-    if (!name || name.includes('/')) continue;
+    if (!name || name === '.' || name === '..' || name.includes('/')) continue;
     const value = store.getItem(key);
     let text;
     try {
@@ -155,6 +155,7 @@ coilPage.show = function (text, withRestart) {
   }
   coilPage.canvas.hidden = true;
   box.hidden = false;
+  if (withRestart) document.getElementById('restart').focus();
 };
 
 coilPage.finish = function (status) {

@@ -125,7 +125,8 @@ void Canvas::pump(int wait_ms) {
 }
 
 bool Canvas::key(const EmscriptenKeyboardEvent& e) {
-    if (e.metaKey) return false;
+    // Once the program ends the keys are the page's again (its button, reloading).
+    if (stopped_ || e.metaKey) return false;
     if (e.altKey && !e.ctrlKey && std::string_view(e.key) == "Enter") {
         if (!e.repeat) page_toggle_fullscreen();
         return true;

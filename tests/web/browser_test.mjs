@@ -116,7 +116,8 @@ test('a damaged stored settings file gives the report, and the shipped settings 
     assert.equal(await b.until(page, 'the report', ended), 'failed');
     assert.match(await page.evaluate(report),
       /^coilweb: I\/O error 106 \(invalid numeric format\): invalid number in "[^"]*coil\.cfg"/);
-    await page.click('#restart');
+    // The button is reached with the keyboard alone.
+    await b.keys(page, 'Enter');
     await b.waitMenu(page);
     assert.equal(await b.storedSettings(page), null);
     await page.done();
