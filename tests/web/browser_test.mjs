@@ -83,7 +83,7 @@ test('1 and a key start a game, the snakes move, Esc ends it, Enter goes back', 
   await page.done();
 });
 
-test('a speed changed in the menu is still there after a reload', async () => {
+test('a speed changed in the menu is still there after a reload in a game', async () => {
   const page = await visit();
   await b.waitMenu(page);
   const shipped = await page.evaluate(speedValue);
@@ -91,6 +91,9 @@ test('a speed changed in the menu is still there after a reload', async () => {
   const changed = await b.until(page, 'the new speed on the menu',
     (f, was) => { const now = eval(f)(); return coilTest.menuShown() && now !== was && now; },
     speedValue.toString(), shipped);
+  // Leaving the page in a game writes the settings as closing the window does.
+  await b.keys(page, '1');
+  await b.until(page, 'the game', () => coilTest.where('#AA00AA'));
   await page.reload();
   await b.waitMenu(page);
   assert.equal(await page.evaluate(speedValue), changed);
