@@ -60,7 +60,8 @@ play-txt: build
 test: build build-asan web
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
-	cd $(WEB_BUILD) && ctest --output-on-failure
+	@# Verbose, so that a skip (no chromium that can start) shows its reason.
+	cd $(WEB_BUILD) && ctest --output-on-failure --verbose
 	@$(MAKE) --no-print-directory fuzz-short
 
 # Every fuzzer for FUZZ_SECONDS; what the runs find stays in build-fuzz/work for the next run.

@@ -61,6 +61,17 @@ test('the page shows the main menu', async () => {
   await page.done();
 });
 
+test('the canvas follows the resolution of the settings', async () => {
+  // Line 18: resolution 3, 1024 x 768.
+  const page = await visit(settings({ 18: 3 }));
+  await b.until(page, 'the main menu at 1024 x 768', () => {
+    const c = document.getElementById('screen');
+    return c.width === 1024 && c.height === 768 && coilTest.pixel(8, 10) === '#FFFFFF' &&
+      coilTest.pixel(9, 460) === '#FFFFFF';
+  });
+  await page.done();
+});
+
 test('1 and a key start a game, the snakes move, Esc ends it, Enter goes back', async () => {
   // Two humans, no computer players, no random walls.
   const page = await visit(settings({ 3: 2, 4: 0, 5: 0 }));
