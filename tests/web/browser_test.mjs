@@ -50,7 +50,8 @@ async function visit(stored) {
 }
 
 const moved = (colour, was) => coilTest.where(colour) !== was;
-// The speed's value on the main menu's third line.
+// The speed's value on the main menu's third line (the number of snakes is on the second,
+// 10 pixels higher).
 const speedValue = () => coilTest.area(190, 30, 230, 37);
 const ended = () => document.body.dataset.state !== 'running' && document.body.dataset.state;
 const report = () => document.getElementById('message').textContent;
@@ -99,9 +100,10 @@ test('a speed changed in the menu is still there after a reload in a game', asyn
   await b.waitMenu(page);
   const shipped = await page.evaluate(speedValue);
   await b.keys(page, '3', '6', '4', 'Enter');
-  const changed = await b.until(page, 'the new speed on the menu',
-    (f, was) => { const now = eval(f)(); return coilTest.menuShown() && now !== was && now; },
-    speedValue.toString(), shipped);
+  const changed = await b.until(page, 'the new speed on the menu', (was) => {
+    const now = coilTest.area(190, 30, 230, 37);
+    return coilTest.menuShown() && now !== was && now;
+  }, shipped);
   // Leaving the page in a game writes the settings as closing the window does.
   await b.keys(page, '1');
   await b.until(page, 'the game', () => coilTest.where('#AA00AA'));
@@ -109,6 +111,18 @@ test('a speed changed in the menu is still there after a reload in a game', asyn
   await b.waitMenu(page);
   assert.equal(await page.evaluate(speedValue), changed);
   assert.equal((await b.storedSettings(page))[0], '64');
+  await page.done();
+});
+
+test('every settings page opens and goes back to the main menu with 9', async () => {
+  const page = await visit();
+  await b.waitMenu(page);
+  const before = await page.evaluate(() => coilTest.area(190, 20, 230, 27));
+  await b.keys(page, '4', '9', '5', '9', '6', '9', '7', '9', '8', '9', '2', '3', 'Enter');
+  // The number of snakes changes last: every key before it was taken.
+  await b.until(page, 'the main menu after the pages',
+    (was) => coilTest.menuShown() && coilTest.area(190, 20, 230, 27) !== was, before);
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
   await page.done();
 });
 
