@@ -62,6 +62,22 @@ test('the page shows the main menu', async () => {
   await page.done();
 });
 
+test('Alt+Enter toggles full screen', async () => {
+  const page = await visit();
+  await b.waitMenu(page);
+  const altEnter = async () => {
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+  };
+  await altEnter();
+  await b.until(page, 'full screen', () => document.fullscreenElement?.id === 'screen');
+  await altEnter();
+  await b.until(page, 'back from full screen', () => document.fullscreenElement === null);
+  await b.waitMenu(page);
+  await page.done();
+});
+
 test('the canvas follows the resolution of the settings', async () => {
   // Line 18: resolution 3, 1024 x 768.
   const page = await visit(settings({ 18: 3 }));
