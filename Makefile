@@ -6,6 +6,8 @@
 BUILD      := build
 ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
+WEB_BUILD  := build-web
+WEB_PORT   ?= 8000
 JOBS       ?= $(shell nproc)
 # Seconds per fuzzer: `make fuzz` runs long, `make test` briefly, from the seeds alone.
 FUZZ_SECONDS       ?= 60
@@ -14,8 +16,8 @@ SOAK_TICKS ?= 20000000
 LONG_GAME_SECONDS ?= 300
 LONG_GAME_ROUNDS  ?= 5
 
-.PHONY: deps build build-asan build-fuzz play play-txt test fuzz fuzz-short bench soak long-games \
-	golden clean
+.PHONY: deps build build-asan build-fuzz web serve-web bench-web play play-txt test fuzz \
+	fuzz-short bench soak long-games golden clean
 
 deps:
 	@./tools/install-deps.sh
@@ -34,15 +36,33 @@ build-fuzz: deps
 		-DCOIL_FUZZ=ON >/dev/null
 	@cmake --build $(FUZZ_BUILD) --target fuzzers -j$(JOBS)
 
+# The browser build: Debian's em++, a build folder of its own, the page in $(WEB_BUILD)/site.
+# Debian's emscripten needs its node modules from /usr/share/nodejs; the tools built for the build
+# itself run under node, without the option for threads that this node no longer knows.
+web: deps
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node) >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS)
+
+# Figures of the browser build in headless chromium: folder size, load time, processor use.
+bench-web: web
+	@node bench/web_bench.mjs $(WEB_BUILD)/site
+
+serve-web: web
+	@echo "coilweb: http://127.0.0.1:$(WEB_PORT)/"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+
 play: build
 	cd $(BUILD)/game && ./coilgfx
 
 play-txt: build
 	cd $(BUILD)/game && ./coiltxt
 
-test: build build-asan
+test: build build-asan web
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
+	@# Verbose, so that a skip (no chromium that can start) shows its reason.
+	cd $(WEB_BUILD) && ctest --output-on-failure --verbose
 	@$(MAKE) --no-print-directory fuzz-short
 	@$(MAKE) --no-print-directory test-deb
 
@@ -91,4 +111,4 @@ golden: build
 	$(BUILD)/tests/record_golden_txt tests/golden
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

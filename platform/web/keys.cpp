@@ -1,0 +1,85 @@
+#include "platform/web/keys.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
+
+namespace plat::web {
+
+namespace {
+
+struct Named {
+    const char* name;
+    uint8_t code;
+};
+
+// Keys that give a character of their own.
+constexpr Named PLAIN[] = {{"Enter", 13}, {"Escape", 27}, {"Backspace", 8}, {"Tab", 9}};
+
+// The extended keys and their PC scan codes. The browser names a keypad key by what it does,
+// so with NumLock off the keypad gives the cursor keys, as on a PC.
+constexpr Named EXTENDED[] = {
+    {"ArrowUp", SC_UP},     {"ArrowDown", SC_DOWN},     {"ArrowLeft", SC_LEFT},
+    {"ArrowRight", SC_RIGHT}, {"Home", SC_HOME},        {"End", SC_END},
+    {"PageUp", SC_PGUP},    {"PageDown", SC_PGDN},      {"Insert", SC_INS},
+    {"Delete", SC_DEL},     {"F1", SC_F1},              {"F2", SC_F2},
+    {"F3", SC_F3},          {"F4", SC_F4},              {"F5", SC_F5},
+    {"F6", SC_F6},          {"F7", SC_F7},              {"F8", SC_F8},
+    {"F9", SC_F9},          {"F10", SC_F10},
+};
+
+// The one Unicode character that key spells, or -1 when it is a key's name or not UTF-8.
+int32_t single_char(const char* key) {
+    const auto* s = reinterpret_cast<const unsigned char*>(key);
+    const uint32_t lead = s[0];
+    const int more = lead < 0x80          ? 0
+                     : (lead >> 5) == 6  ? 1
+                     : (lead >> 4) == 14 ? 2
+                     : (lead >> 3) == 30 ? 3
+                                         : -1;
+    if (lead == 0 || more < 0) return -1;
+    uint32_t cp = lead & (more ? (0x3Fu >> more) : 0x7Fu);
+    for (int i = 1; i <= more; ++i) {
+        if ((s[i] & 0xC0) != 0x80) return -1;
+        cp = (cp << 6) | (s[i] & 0x3F);
+    }
+    return s[more + 1] == 0 ? static_cast<int32_t>(cp) : -1;
+}
+
+}  // namespace
+
+bool key_down(const char* key, bool ctrl, bool alt) {
+    for (const Named& k : PLAIN) {
+        if (std::strcmp(key, k.name) == 0) {
+            push_key(k.code);
+            return true;
+        }
+    }
+    for (const Named& k : EXTENDED) {
+        if (std::strcmp(key, k.name) == 0) {
+            push_extended(k.code);
+            return true;
+        }
+    }
+    const int32_t cp = single_char(key);
+    if (cp < 0) return false;
+    // Ctrl+letter gives no text. With Alt as well it is AltGr on some systems, which types text.
+    if (ctrl && !alt) {
+        const int32_t lower = cp | 0x20;
+        if (lower < 'a' || lower > 'z') return false;
+        push_key(static_cast<uint8_t>(lower - 'a' + 1));
+        return true;
+    }
+    // Printable ASCII as it is; any other character as its code in the upper half of the PC
+    // character set, or not at all.
+    const int c = unicode_to_cp437(static_cast<char32_t>(cp));
+    if ((cp >= 32 && cp < 127) || c >= 128) {
+        push_key(static_cast<uint8_t>(c));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace plat::web

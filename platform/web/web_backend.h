@@ -1,0 +1,13 @@
+#pragma once
+// The browser back end of coilweb. It mirrors the graphics screen onto the page's canvas at the
+// program's wait points, turns the page's key presses into the DOS key queue, and gives the
+// browser its turn at every wait, so that the game's blocking loops run as they are. Leaving
+// the page calls plat::request_close.
+
+namespace plat::web {
+
+// Makes the canvas the active back end and installs the shutdown hook that tells the page the
+// program is ending.
+void install();
+
+}  // namespace plat::web
