@@ -9,21 +9,21 @@
 
 int main(int argc, char** argv) {
     plat::set_program_name("coilgfx");
-    TEXTBUILD = false;
+    text_build = false;
     // A recording is refused before anything is shown.
     if (argc > 1) rec::load(rec::replay_argument(argc, argv));
     plat::sdl::install();
     plat::set_pad_players(&pad_players());
-    plat::set_close_handler(CLOSE_REQUESTED);
+    plat::set_close_handler(close_requested);
     // A start that failed its file checks ends silently or after the damaged-files screen,
     // but with a status that says it failed.
-    const bool checked = STARTUP();
+    const bool checked = startup();
     if (checked) {
         if (rec::replaying())
             rec::replay();
         else
-            MAIN_MENU();
+            main_menu();
     }
-    GRAPH_DONE();
+    graph_done();
     return checked ? 0 : 1;
 }

@@ -9,20 +9,20 @@
 
 int main(int argc, char** argv) {
     plat::set_program_name("coiltxt");
-    TEXTBUILD = true;
+    text_build = true;
     // A recording is refused before anything is shown.
     if (argc > 1) rec::load(rec::replay_argument(argc, argv));
     plat::term::install();
-    plat::set_close_handler(CLOSE_REQUESTED);
+    plat::set_close_handler(close_requested);
     // A start that failed its file checks ends silently or after the damaged-files screen,
     // but with a status that says it failed.
-    const bool checked = STARTUP();
+    const bool checked = startup();
     if (checked) {
         if (rec::replaying())
             rec::replay();
         else
-            MAIN_MENU();
+            main_menu();
     }
-    GRAPH_DONE();
+    graph_done();
     return checked ? 0 : 1;
 }

@@ -14,9 +14,8 @@ GAME=$BUILD/game
 
 WORK=$(mktemp -d)
 ROWS=$WORK/rows
-XVFB_PID=
 cleanup() {
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+    x_stop
     tmux_stop
     rm -rf "$WORK"
 }
@@ -50,24 +49,8 @@ game_copy() {
 }
 
 # A virtual X server of the given size with a black root window; sets DISPLAY.
-xvfb_start() {
-    xvfb_stop
-    local fdfile=$WORK/display
-    : >"$fdfile"
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -br -nolisten tcp -noreset 3>"$fdfile" \
-        2>"$WORK/xvfb.log" &
-    XVFB_PID=$!
-    x_poll 20 grep -q '[0-9]' "$fdfile" || die "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-    export DISPLAY=":$(tr -dc 0-9 <"$fdfile")"
-    x_poll 20 _x_display_ok || die "display $DISPLAY does not answer"
-}
-xvfb_stop() {
-    if [ -n "$XVFB_PID" ]; then
-        kill "$XVFB_PID" 2>/dev/null
-        wait "$XVFB_PID" 2>/dev/null
-    fi
-    XVFB_PID=
-}
+xvfb_start() { x_server "$1" -br || die "$X_ERROR"; }
+xvfb_stop() { x_stop; }
 
 # Processor time of a process so far: clock ticks (utime + stime of /proc/PID/stat) and
 # nanoseconds (the scheduler's count, /proc/PID/task/*/schedstat).

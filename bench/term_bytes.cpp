@@ -83,21 +83,21 @@ struct Snake {
 // cell is erased.
 void move(Snake& s, bool bright_head, int body, int head) {
     if (bright_head) {
-        FILLCOLOR(body);
+        fill_color(body);
         SQUARE(s.x, s.y);
     }
     s.x += s.dx;
     s.y += s.dy;
-    FILLCOLOR(bright_head ? head : body);
+    fill_color(bright_head ? head : body);
     SQUARE(s.x, s.y);
-    FILLCOLOR(0);
+    fill_color(0);
     SQUARE(s.tx, s.ty);
     s.tx += s.dx;
     s.ty += s.dy;
 }
 
 void place(Snake& s, int body) {
-    FILLCOLOR(body);
+    fill_color(body);
     for (int i = 0; i < s.len; ++i) SQUARE(s.tx + i * s.dx, s.ty + i * s.dy);
 }
 
@@ -133,7 +133,7 @@ void measure(const char* term, int out) {
     std::vector<double> page_us, tick_us;
     for (int i = 0; i < 40; ++i) {
         CLR(1);
-        DRAWCOLOR(i % 2 ? 10 : 15);
+        draw_color(i % 2 ? 10 : 15);
         for (int r = 0; r < 49; ++r) WRTLN(std::string(78, static_cast<char>('A' + i % 26)));
         page = pump_bytes(&page_us);
     }
@@ -164,7 +164,7 @@ void measure(const char* term, int out) {
             }
         }
     }
-    GRAPH_DONE();
+    graph_done();
     const long restore = pump_bytes();
     stop = true;
     t.join();

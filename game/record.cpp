@@ -232,14 +232,14 @@ void viewer_keys() {
         }
         return c;
     };
-    while (!EXT && plat::keypressed()) {
+    while (!arena.EXT && plat::keypressed()) {
         uint8_t c = key();
         if (c == 'p') {
             do c = key();
             while (c != 'p' && c != 27);
         }
         if (c == 27) {
-            EXT = true;
+            arena.EXT = true;
             st.left_early = true;
         }
     }
@@ -247,71 +247,71 @@ void viewer_keys() {
 
 Start capture() {
     Start s;
-    s.text = TEXTBUILD;
-    s.ncycles = NCYCLES;
-    s.fdel = FDEL;
-    s.nump = NUMP;
-    s.nofbts = NOFBTS;
-    s.flp_i = FLP_I;
-    s.es = ES;
-    for (int p = 1; p <= 4; ++p) s.ke[p] = KE[p].substr(0, 255);
-    s.hl = HL;
-    s.hs = HS;
-    s.rp = RP;
-    s.tnp = TNP;
-    s.imp = IMP;
-    s.immc = IMMC;
-    s.twalls = TWALLS;
-    s.rescode = RESCODE;
-    s.kbuf = KBUF;
-    s.kmode = KMODE;
-    s.dhhc = DHHC;
-    s.dhp = DHP;
-    s.rc = RC;
-    s.hm = HM;
-    s.vm = VM;
-    s.nd = ND;
-    s.ww = WW;
+    s.text = text_build;
+    s.ncycles = cfg.NCYCLES;
+    s.fdel = cfg.FDEL;
+    s.nump = cfg.NUMP;
+    s.nofbts = cfg.NOFBTS;
+    s.flp_i = cfg.FLP_I;
+    s.es = cfg.ES;
+    for (int p = 1; p <= 4; ++p) s.ke[p] = cfg.KE[p].substr(0, 255);
+    s.hl = cfg.HL;
+    s.hs = cfg.HS;
+    s.rp = cfg.RP;
+    s.tnp = cfg.TNP;
+    s.imp = cfg.IMP;
+    s.immc = cfg.IMMC;
+    s.twalls = cfg.TWALLS;
+    s.rescode = cfg.RESCODE;
+    s.kbuf = cfg.KBUF;
+    s.kmode = cfg.KMODE;
+    s.dhhc = cfg.DHHC;
+    s.dhp = cfg.DHP;
+    s.rc = cfg.RC;
+    s.hm = arena.HM;
+    s.vm = arena.VM;
+    s.nd = food.ND;
+    s.ww = food.WW;
     for (int p = 1; p <= 4; ++p) {
-        s.counter[p] = COUNTER[p];
-        s.imc[p] = IMC[p];
-        s.prii[p] = PRII[p];
-        s.dlog[p] = DLOG[p];
+        s.counter[p] = arena.COUNTER[p];
+        s.imc[p] = arena.IMC[p];
+        s.prii[p] = arena.PRII[p];
+        s.dlog[p] = arena.DLOG[p];
     }
     return s;
 }
 
 void apply(const Start& s) {
-    NCYCLES = s.ncycles;
-    FDEL = s.fdel;
-    NUMP = s.nump;
-    NOFBTS = s.nofbts;
-    FLP_I = s.flp_i;
-    ES = s.es;
-    for (int p = 1; p <= 4; ++p) KE[p] = s.ke[p];
-    HL = s.hl;
-    HS = s.hs;
-    RP = s.rp;
-    TNP = s.tnp;
-    IMP = s.imp;
-    IMMC = s.immc;
-    TWALLS = s.twalls;
-    RESCODE = s.rescode;
-    KBUF = s.kbuf;
-    KMODE = s.kmode;
-    DHHC = s.dhhc;
-    DHP = s.dhp;
-    RC = s.rc;
-    LMIN = 0;
-    HM = s.hm;
-    VM = s.vm;
-    ND = s.nd;
-    WW = s.ww;
+    cfg.NCYCLES = s.ncycles;
+    cfg.FDEL = s.fdel;
+    cfg.NUMP = s.nump;
+    cfg.NOFBTS = s.nofbts;
+    cfg.FLP_I = s.flp_i;
+    cfg.ES = s.es;
+    for (int p = 1; p <= 4; ++p) cfg.KE[p] = s.ke[p];
+    cfg.HL = s.hl;
+    cfg.HS = s.hs;
+    cfg.RP = s.rp;
+    cfg.TNP = s.tnp;
+    cfg.IMP = s.imp;
+    cfg.IMMC = s.immc;
+    cfg.TWALLS = s.twalls;
+    cfg.RESCODE = s.rescode;
+    cfg.KBUF = s.kbuf;
+    cfg.KMODE = s.kmode;
+    cfg.DHHC = s.dhhc;
+    cfg.DHP = s.dhp;
+    cfg.RC = s.rc;
+    arena.LMIN = 0;
+    arena.HM = s.hm;
+    arena.VM = s.vm;
+    food.ND = s.nd;
+    food.WW = s.ww;
     for (int p = 1; p <= 4; ++p) {
-        COUNTER[p] = s.counter[p];
-        IMC[p] = s.imc[p];
-        PRII[p] = s.prii[p];
-        DLOG[p] = s.dlog[p];
+        arena.COUNTER[p] = s.counter[p];
+        arena.IMC[p] = s.imc[p];
+        arena.PRII[p] = s.prii[p];
+        arena.DLOG[p] = s.dlog[p];
     }
 }
 
@@ -460,16 +460,16 @@ Outcome outcome_now() {
     Outcome o;
     o.passes = st.passes;
     for (int p = 1; p <= 4; ++p) {
-        o.deathi[p] = DEATHI[p];
-        o.fragi[p] = FRAGI[p];
+        o.deathi[p] = arena.DEATHI[p];
+        o.fragi[p] = arena.FRAGI[p];
     }
-    o.td = TD;
+    o.td = arena.TD;
     return o;
 }
 
 std::string replay_argument(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--replay") == 0) return argv[2];
-    plat::fatal(1, "usage: " + program(TEXTBUILD) + " [--replay FILE]");
+    plat::fatal(1, "usage: " + program(text_build) + " [--replay FILE]");
 }
 
 void load(const std::string& name) {
@@ -479,7 +479,7 @@ void load(const std::string& name) {
     while (!f.eof()) bytes += static_cast<char>(f.read());
     f.close();
     try {
-        st.r = parse(bytes, TEXTBUILD);
+        st.r = parse(bytes, text_build);
     } catch (const Refusal& e) {
         plat::fatal(1, "cannot replay \"" + name + "\": " + e.reason);
     }
@@ -487,7 +487,7 @@ void load(const std::string& name) {
 }
 
 void replay() {
-    GAME();
+    run_game();
     if (!st.left_early && !(outcome_now() == st.r.outcome))
         plat::fatal(1, "the replay went differently from the recorded game");
 }
@@ -516,7 +516,7 @@ void lay_walls() {
         return;
     }
     WALLS();
-    std::memcpy(st.r.start.level, MAP, sizeof MAP);
+    std::memcpy(st.r.start.level, arena.MAP, sizeof arena.MAP);
 }
 
 void begin() {
@@ -571,7 +571,7 @@ void end_pass() {
     if (st.replay) {
         viewer_keys();
         // A recording ends with the pass that ended its game.
-        if (st.passes >= st.r.outcome.passes) EXT = true;
+        if (st.passes >= st.r.outcome.passes) arena.EXT = true;
         next_pass();
         return;
     }

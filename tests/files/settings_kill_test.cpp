@@ -33,21 +33,21 @@ const char* const OLD =
 
 // Other values in every field, and a longer file, so that no cut of one is the other.
 void set_new_values() {
-    NCYCLES = 128;
-    FDEL = 123456;
-    NUMP = 4;
-    NOFBTS = 1;
-    FLP_I = 250;
-    ES = 64;
-    KE[1] = "qzxc";
-    KE[2] = "HKMP";
-    KE[3] = "'123";
-    KE[4] = "6789";
-    HL = HS = RP = TWALLS = KBUF = KMODE = RC = false;
-    TNP = IMP = DHP = 10;
-    IMMC = 10000;
-    RESCODE = 1;
-    DHHC = 1000;
+    ::cfg.NCYCLES = 128;
+    ::cfg.FDEL = 123456;
+    ::cfg.NUMP = 4;
+    ::cfg.NOFBTS = 1;
+    ::cfg.FLP_I = 250;
+    ::cfg.ES = 64;
+    ::cfg.KE[1] = "qzxc";
+    ::cfg.KE[2] = "HKMP";
+    ::cfg.KE[3] = "'123";
+    ::cfg.KE[4] = "6789";
+    ::cfg.HL = ::cfg.HS = ::cfg.RP = ::cfg.TWALLS = ::cfg.KBUF = ::cfg.KMODE = ::cfg.RC = false;
+    ::cfg.TNP = ::cfg.IMP = ::cfg.DHP = 10;
+    ::cfg.IMMC = 10000;
+    ::cfg.RESCODE = 1;
+    ::cfg.DHHC = 1000;
 }
 
 // The temporary files of writes that were cut off before their rename; with remove, they are
@@ -63,9 +63,9 @@ int temporaries(bool remove = false) {
 }
 
 void load_old_values() {
-    STR_A[1] = "old.cfg";
+    ::strs.STR_A[1] = "old.cfg";
     INIT();
-    STR_A[1] = "coil.cfg";
+    ::strs.STR_A[1] = "coil.cfg";
 }
 
 class SettingsKill : public ::testing::Test {
@@ -75,7 +75,7 @@ protected:
         plat::set_throw_on_failure(true);
         TempDir::write("old.cfg", OLD);
         load_old_values();
-        STR_A[1] = "coil.cfg";
+        ::strs.STR_A[1] = "coil.cfg";
         set_new_values();
         SCH();
         new_text = TempDir::read("coil.cfg");

@@ -29,8 +29,8 @@ TEST_F(TextTest, WritesMoveTheCursor) {
     for (const Case& c : cases) {
         CLR(0);
         c.write();
-        EXPECT_EQ(X, c.x) << c.text;
-        EXPECT_EQ(Y, c.y) << c.text;
+        EXPECT_EQ(::disp.X, c.x) << c.text;
+        EXPECT_EQ(::disp.Y, c.y) << c.text;
         std::vector<uint8_t> got = screen();
         EXPECT_EQ(got, drawn({{8, 10, 15, c.text}})) << c.text;
     }
@@ -64,8 +64,8 @@ TEST_F(TextTest, ReadIntTakesDigitsUntilEnterAndBackspaceClearsTheEntry) {
         int16_t v = 1234;
         READINT(v);
         EXPECT_EQ(v, c.value) << c.keys;
-        EXPECT_EQ(CH, 13);
-        EXPECT_EQ(X, 24 + 8 * static_cast<int>(c.shown.size())) << c.keys;
+        EXPECT_EQ(::game.CH, 13);
+        EXPECT_EQ(::disp.X, 24 + 8 * static_cast<int>(c.shown.size())) << c.keys;
         EXPECT_EQ(plat::queued_keys(), 0);
         std::vector<uint8_t> got = screen();
         EXPECT_EQ(got, drawn({{24, 460, 15, c.shown}})) << c.keys;
@@ -73,7 +73,7 @@ TEST_F(TextTest, ReadIntTakesDigitsUntilEnterAndBackspaceClearsTheEntry) {
 }
 
 TEST_F(TextTest, ReadIntLeavesTheColourWhiteAfterBackspace) {
-    DRAWCOLOR(3);
+    draw_color(3);
     INT1(3, 46);
     plat::fake::keys("1\b2\r");
     int16_t v = 0;
@@ -100,7 +100,7 @@ TEST_F(TextTest, ReadChEchoesTheKeyAndGivesAnExtendedKeyAsItsCode) {
         char ch = 0;
         READCH(ch);
         EXPECT_EQ(ch, c.result);
-        EXPECT_EQ(X, 16);
+        EXPECT_EQ(::disp.X, 16);
         EXPECT_EQ(plat::queued_keys(), 0);
         std::vector<uint8_t> got = screen();
         EXPECT_EQ(got, drawn({{8, 10, 15, c.shown}}));

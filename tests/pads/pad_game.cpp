@@ -35,7 +35,7 @@ namespace {
 }
 
 // A cell in pixels: its centre.
-int centre(int16_t cell) { return cell * ES + ES / 2; }
+int centre(int16_t cell) { return cell * ::cfg.ES + ::cfg.ES / 2; }
 
 // One snake steered by its controller: sent across its way towards a point of its own half of
 // the arena (so that the two snakes keep apart and away from the walls), and again once it has
@@ -46,9 +46,9 @@ public:
 
     void send(int p) {
         p_ = p;
-        const int16_t x = PIX[p][1], y = PIY[p][1];
-        const int16_t tx = static_cast<int16_t>(p == 1 ? HM / 4 : 3 * HM / 4), ty = VM / 2;
-        const bool vertical = DI[p] == 1 || DI[p] == 3;
+        const int16_t x = ::arena.PIX[p][1], y = ::arena.PIY[p][1];
+        const int16_t tx = static_cast<int16_t>(p == 1 ? ::arena.HM / 4 : 3 * ::arena.HM / 4), ty = ::arena.VM / 2;
+        const bool vertical = ::arena.DI[p] == 1 || ::arena.DI[p] == 3;
         want_ = vertical ? (y < ty ? 2 : 4) : (x < tx ? 1 : 3);
         // Controller 2 uses its stick for every second turn.
         by_stick_ = p == 2 && turns % 2 == 1;
@@ -72,11 +72,11 @@ public:
     // The snake took the direction and has gone three cells along it: the turn is done.
     bool followed() {
         const int p = p_;
-        if (!LI[p]) fail("the snake died", p);
-        if (DI[p] != want_) return false;
+        if (!::arena.LI[p]) fail("the snake died", p);
+        if (::arena.DI[p] != want_) return false;
         if (!taken_) {
-            sx_ = PIX[p][1];
-            sy_ = PIY[p][1];
+            sx_ = ::arena.PIX[p][1];
+            sy_ = ::arena.PIY[p][1];
             taken_ = true;
             if (by_stick_)
                 pad->stick(0, 0);
@@ -85,7 +85,7 @@ public:
         }
         const int dx = want_ == 1 ? 1 : want_ == 3 ? -1 : 0;
         const int dy = want_ == 2 ? 1 : want_ == 4 ? -1 : 0;
-        const int ox = PIX[p][1] - sx_, oy = PIY[p][1] - sy_;
+        const int ox = ::arena.PIX[p][1] - sx_, oy = ::arena.PIY[p][1] - sy_;
         const int along = ox * dx + oy * dy;
         if (ox * dy != 0 || oy * dx != 0 || along < 0) fail("the snake left the way it was sent", p);
         if (along < 3) return false;
@@ -139,7 +139,7 @@ private:
         }
         switch (stage_) {
         case menu:
-            if (!plat::pad_in_game() || !PAUSE) break;
+            if (!plat::pad_in_game() || !::game.PAUSE) break;
             snakes_[2].plug();
             std::printf("controller 2 plugged in; the game waits paused\n");
             stage_ = plugging;
@@ -161,12 +161,12 @@ private:
             }
             break;
         case pausing:
-            if (!PAUSE) break;
+            if (!::game.PAUSE) break;
             std::filesystem::remove("shot-taken");
             std::printf("heads");
             for (int p = 1; p <= 2; ++p)
-                std::printf(" %d %d #%06X", centre(PIX[p][1]), centre(PIY[p][1]),
-                            plat::gfx::PALETTE[HCI[p]]);
+                std::printf(" %d %d #%06X", centre(::arena.PIX[p][1]), centre(::arena.PIY[p][1]),
+                            plat::gfx::PALETTE[::arena.HCI[p]]);
             std::printf("\n");
             stage_ = shot;
             break;
@@ -202,13 +202,13 @@ private:
 
 int main() {
     plat::set_program_name("coilgfx");
-    TEXTBUILD = false;
+    text_build = false;
     plat::sdl::install();
     static Script script(plat::backend());
     plat::set_backend(&script);
     plat::set_pad_players(&pad_players());
-    plat::set_close_handler(CLOSE_REQUESTED);
-    if (STARTUP()) MAIN_MENU();
-    GRAPH_DONE();
+    plat::set_close_handler(close_requested);
+    if (startup()) main_menu();
+    graph_done();
     return 0;
 }
