@@ -11,6 +11,7 @@
 #include "files/strings.h"
 #include "platform/clock.h"
 #include "platform/dosfile.h"
+#include "platform/saturate.h"
 
 bool text_build = false;
 
@@ -72,11 +73,6 @@ int16_t grow(int16_t n) { return n < MAXLEN ? static_cast<int16_t>(n + 1) : MAXL
 bool on_grid(int32_t x, int32_t y) {
     const int32_t w = text_build ? MAPW_TXT : MAPW_GFX, h = text_build ? MAPH_TXT : MAPH_GFX;
     return x >= 0 && x < w && y >= 0 && y < h;
-}
-
-int16_t sat_add(int16_t a, int16_t b) {
-    const int32_t s = int32_t{a} + b;
-    return static_cast<int16_t>(std::clamp<int32_t>(s, INT16_MIN, INT16_MAX));
 }
 
 void PLACESNK(int16_t NP) {
@@ -204,7 +200,7 @@ void MOV(int16_t NP) {
     } else {
         // Held in place: the snake shrinks, and dies when nothing is left.
         if (!arena.IMI[NP]) --arena.NI[NP];
-        if (arena.NI[NP] == arena.LMIN) {
+        if (arena.NI[NP] == cfg.LMIN) {
             arena.LI[NP] = false;
             arena.DEATHI[NP] = sat_add(arena.DEATHI[NP], 1);
             if (V == WALLCODE)

@@ -52,7 +52,6 @@ struct ArenaState {
     uint8_t COUNTER[5]{};// ticks before a dead human may re-enter
     int16_t HCI[5]{};    // head colours
     int16_t DLOG[5]{};   // heading last asked for under relative control
-    uint8_t LMIN = 0;    // length at which a snake dies
     bool TD = false;     // no room was found for a snake
     bool EXT = false;    // end the game after this pass
 };
@@ -85,9 +84,6 @@ void lay_level(const CO& level);
 void GENERATE_MAP();
 void TURN1(int16_t N);
 void TURNOVER(int16_t N);
-
-// Adds to a 16-bit counter that a long game could push past its range; it stops at the limit.
-int16_t sat_add(int16_t a, int16_t b);
 
 // Program-start values for the arena and the food; text_build stays as the program set it.
 void reset_arena();

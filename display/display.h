@@ -11,6 +11,7 @@ struct DisplayState {
     // values but writes where its own text cursor stands.
     int16_t X = 0, Y = 0;
     bool III = false;  // cells are drawn marked as immune (outlined in coilgfx, shaded in coiltxt)
+    char CH = 0;       // the last key read by the menus and by READINT
 };
 extern DisplayState disp;
 // Program-start values of the drawing state.

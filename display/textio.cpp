@@ -3,10 +3,9 @@
 // text appears.
 #include <string>
 
-#include "arena/arena.h"
 #include "display/display.h"
-#include "game/game.h"
 #include "platform/keyboard.h"
+#include "platform/saturate.h"
 
 DisplayState disp;
 
@@ -34,14 +33,14 @@ void READINT(int16_t& I) {
     const int16_t XP = disp.X, YP = disp.Y;
     std::string ST;
     do {
-        game.CH = static_cast<char>(plat::readkey());
-        if (game.CH >= '0' && game.CH <= '9') {
-            WRT(std::string(1, game.CH));
-            if (ST.size() < 255) ST += game.CH;
+        disp.CH = static_cast<char>(plat::readkey());
+        if (disp.CH >= '0' && disp.CH <= '9') {
+            WRT(std::string(1, disp.CH));
+            if (ST.size() < 255) ST += disp.CH;
         }
         // An extended key: its code is read and dropped (none of them is 8 or 13).
-        if (game.CH == 0) game.CH = static_cast<char>(plat::readkey());
-        if (game.CH == 8) {
+        if (disp.CH == 0) disp.CH = static_cast<char>(plat::readkey());
+        if (disp.CH == 8) {
             // The whole entry goes: its digits are written over in black.
             draw_color(0);
             disp.X = XP;
@@ -52,7 +51,7 @@ void READINT(int16_t& I) {
             disp.Y = YP;
             draw_color(15);
         }
-    } while (game.CH != 13);
+    } while (disp.CH != 13);
 
     // A 32-bit conversion: anything above its range counts as 0; the low 16 bits are kept.
     int64_t v = 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "arena/arena.h"
 #include "files/messages.h"
 #include "files/strings.h"
 #include "platform/dosfile.h"
@@ -35,7 +34,7 @@ std::string text(plat::TextIn& f) { return f.readln(); }
 }  // namespace
 
 void INIT() {
-    arena.LMIN = 0;
+    cfg.LMIN = 0;
     plat::TextIn f;
     f.open(strs.STR_A[MSG_SETTINGS_FILE]);
     cfg.NCYCLES = static_cast<uint16_t>(num16(f));

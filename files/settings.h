@@ -25,6 +25,7 @@ struct Config {
     int16_t DHHC = 0;      // ticks of double head
     int16_t DHP = 0;       // chance of the double-head food
     bool RC = false;       // relative control
+    uint8_t LMIN = 0;      // length at which a snake dies, set by INIT
 };
 extern Config cfg;
 

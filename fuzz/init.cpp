@@ -26,14 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     reset_settings();
     ::strs.STR_A[MSG_SETTINGS_FILE] = "coil.cfg";
     fuzz::write_file("coil.cfg", fuzz::bytes_of(data, size));
-    ::arena.LMIN = 9;
+    ::cfg.LMIN = 9;
     try {
         INIT();
     } catch (const plat::Failure& e) {
         if (e.code != plat::ERR_INVALID_NUMBER) fuzz::fault(e.what());
         return 0;
     }
-    if (::arena.LMIN != 0) fuzz::fault("LMIN not reset");
+    if (::cfg.LMIN != 0) fuzz::fault("LMIN not reset");
     if (::cfg.NUMP > 4 || ::cfg.NOFBTS > 4) fuzz::fault("more than four players");
     if (::cfg.RESCODE < 1 || ::cfg.RESCODE > 4) fuzz::fault("resolution " + std::to_string(::cfg.RESCODE));
     const int w[5] = {0, 640, 800, 1024, 1280};

@@ -9,7 +9,6 @@
 struct GameState {
     bool FIRSTRUN = false;  // calibrate FDEL during the next game
     std::string S;          // working directory
-    char CH = 0;            // last menu key
     // The number last typed at a prompt (the game's CHECK, whose bare name clashes with the
     // test framework's macros).
     int16_t CHECK_NUM = 0;

@@ -135,8 +135,8 @@ void main_menu() {
         WRTLN("");
         WRTLN("");
         for (int k = MSG_MENU_TAIL_FIRST; k <= MSG_MENU_TAIL_LAST; ++k) WRTLN(strs.STR_A[k]);
-        game.CH = static_cast<char>(plat::readkey());
-        switch (game.CH) {
+        disp.CH = static_cast<char>(plat::readkey());
+        switch (disp.CH) {
         case '1': run_game(); break;
         case '2': cfg.NUMP = ASKINT('2', 1, 4); break;
         case '3': speed_change(ASKINT('3', 1, 128)); break;

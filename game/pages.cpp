@@ -40,7 +40,7 @@ bool read_keys_page_key() {
     const unsigned seen = plat::pad_changes();
     while (!plat::keypressed_wait(plat::KEY_WAIT_MS))
         if (plat::pad_changes() != seen) return false;
-    game.CH = read_menu_key();
+    disp.CH = read_menu_key();
     return true;
 }
 
@@ -51,11 +51,11 @@ void page_bots() {
         SHOWPAGE(MSG_PAGE_BOTS);
         line_value(strs.STR_A[MSG_NOFBTS], 408, cfg.NOFBTS);
         WRTLN(strs.STR_A[MSG_PAGE_FOOT]);
-        game.CH = read_menu_key();
-        if (game.CH == '1') cfg.NOFBTS = ASKINT('1', 0, 4);
-        if (game.CH == '9') break;
+        disp.CH = read_menu_key();
+        if (disp.CH == '1') cfg.NOFBTS = ASKINT('1', 0, 4);
+        if (disp.CH == '9') break;
     }
-    game.CH = '?';
+    disp.CH = '?';
 }
 
 void page_arena() {
@@ -64,12 +64,12 @@ void page_arena() {
         line_value(strs.STR_A[MSG_FLP_I], 240, cfg.FLP_I);
         line_value(strs.STR_A[MSG_ES], 240, cfg.ES);
         WRTLN(strs.STR_A[MSG_PAGE_FOOT]);
-        game.CH = read_menu_key();
-        if (game.CH == '1') cfg.FLP_I = ASKINT('1', 0, 250);
-        if (game.CH == '2' && !text_build) cfg.ES = ask_cell_size();
-        if (game.CH == '9') break;
+        disp.CH = read_menu_key();
+        if (disp.CH == '1') cfg.FLP_I = ASKINT('1', 0, 250);
+        if (disp.CH == '2' && !text_build) cfg.ES = ask_cell_size();
+        if (disp.CH == '9') break;
     }
-    game.CH = '?';
+    disp.CH = '?';
 }
 
 void page_keys() {
@@ -86,11 +86,11 @@ void page_keys() {
             if (p < 4) WRTLN("");
         }
         if (!read_keys_page_key()) continue;
-        if (game.CH >= '1' && game.CH <= '4') OFFER(cfg.KE[game.CH - '0']);
+        if (disp.CH >= '1' && disp.CH <= '4') OFFER(cfg.KE[disp.CH - '0']);
         SCH();
-        if (game.CH == '9') break;
+        if (disp.CH == '9') break;
     }
-    game.CH = '?';
+    disp.CH = '?';
 }
 
 void page_options() {
@@ -108,8 +108,8 @@ void page_options() {
         WRT(cfg.RC ? "on" : "off");
         WRTLN("");
         WRTLN(strs.STR_A[MSG_PAGE_FOOT]);
-        game.CH = read_menu_key();
-        switch (game.CH) {
+        disp.CH = read_menu_key();
+        switch (disp.CH) {
         case '1': cfg.DHP = ASKINT('1', 0, 10); break;
         case '2': cfg.DHHC = ASKINT('2', 0, 1000); break;
         case '3': cfg.KMODE = !cfg.KMODE; break;
@@ -122,9 +122,9 @@ void page_options() {
         default: break;
         }
         SCH();
-        if (game.CH == '9') break;
+        if (disp.CH == '9') break;
     }
-    game.CH = '?';
+    disp.CH = '?';
 }
 
 void page_resolution() {
@@ -140,13 +140,13 @@ void page_resolution() {
         WRT(cfg.RESCODE == 4 ? "*" : "");
         WRTLN("");
         WRTLN(strs.STR_A[MSG_PAGE_FOOT]);
-        game.CH = read_menu_key();
-        if (game.CH >= '1' && game.CH <= '4') {
-            cfg.RESCODE = static_cast<int16_t>(game.CH - '0');
+        disp.CH = read_menu_key();
+        if (disp.CH >= '1' && disp.CH <= '4') {
+            cfg.RESCODE = static_cast<int16_t>(disp.CH - '0');
             break;
         }
-        if (game.CH == '9') break;
+        if (disp.CH == '9') break;
         refuse();
     }
-    game.CH = '?';
+    disp.CH = '?';
 }

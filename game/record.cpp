@@ -302,7 +302,7 @@ void apply(const Start& s) {
     cfg.DHHC = s.dhhc;
     cfg.DHP = s.dhp;
     cfg.RC = s.rc;
-    arena.LMIN = 0;
+    cfg.LMIN = 0;
     arena.HM = s.hm;
     arena.VM = s.vm;
     food.ND = s.nd;

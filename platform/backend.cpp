@@ -9,6 +9,7 @@ namespace plat {
 namespace {
 Backend* active = nullptr;
 void (*close_handler)() = nullptr;
+bool closing = false;
 }  // namespace
 
 void set_backend(Backend* b) { active = b; }
@@ -16,11 +17,18 @@ Backend* backend() { return active; }
 
 void pump(int wait_ms) {
     if (active) active->pump(wait_ms);
+    if (closing) close_now();
 }
 
 void set_close_handler(void (*handler)()) { close_handler = handler; }
 
-void request_close() {
+void request_close() { closing = true; }
+
+bool close_pending() { return closing; }
+
+void close_now() {
+    // The handler may pump again (leaving the screen does): that pump must not close again.
+    closing = false;
     if (close_handler) close_handler();
     run_shutdown_hook();
     std::exit(0);

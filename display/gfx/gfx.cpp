@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
+#include "platform/saturate.h"
 
 namespace g = plat::gfx;
 

@@ -211,7 +211,7 @@ void Window::toggle_fullscreen() {
 
 void Window::handle(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_QUIT: plat::request_close();  // does not return
+    case SDL_QUIT: plat::request_close(); break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) g::mark_all_dirty();
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {

@@ -199,6 +199,7 @@ void wait_for_size() {
         wnoutrefresh(stdscr);
         doupdate();
         for (bool resized = false; !resized;) {
+            if (plat::close_pending()) return;
             // Bounded, so that a resize signalled just before the wait is not missed for long.
             wait_input(250);
             wint_t wch;
@@ -271,10 +272,12 @@ bool take_waiting_keys() {
 void TermBackend::pump(int wait_ms) {
     if (!active) return;
     if (too_small()) wait_for_size();
+    // A terminal that has gone away is neither drawn on nor read again.
+    if (plat::close_pending()) return;
     show();
     if (take_waiting_keys() || wait_ms <= 0) return;
     wait_input(wait_ms);
-    take_waiting_keys();
+    if (!plat::close_pending()) take_waiting_keys();
 }
 
 // Flow control off, so that Ctrl-S cannot freeze the game in a write to the terminal; the

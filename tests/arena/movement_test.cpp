@@ -1,6 +1,7 @@
 // One move of a snake: advancing, growing, being held and shrinking, dying, and the drawing.
 #include <algorithm>
 
+#include "platform/saturate.h"
 #include "tests/arena/arena_fixture.h"
 
 namespace {

@@ -60,7 +60,7 @@ TEST_F(Settings, EveryFieldRoundTrips) {
     EXPECT_EQ(::cfg.RESCODE, 2);
     EXPECT_EQ(::cfg.DHHC, 700);
     EXPECT_EQ(::cfg.DHP, 9);
-    EXPECT_EQ(::arena.LMIN, 0);
+    EXPECT_EQ(::cfg.LMIN, 0);
     SCH();
     EXPECT_EQ(TempDir::read("coil.cfg"), FULL);
 }

@@ -41,7 +41,7 @@ TEST_F(Pages, ComputerPlayersTakeNothingTypedAsZero) {
     ::cfg.NOFBTS = 3;
     run(page_bots, "1\r9");
     EXPECT_EQ(::cfg.NOFBTS, 0);
-    EXPECT_EQ(::game.CH, '?');
+    EXPECT_EQ(::disp.CH, '?');
 }
 
 TEST_F(Pages, ArenaRandomWallsAndCellSizeBounds) {
@@ -120,7 +120,7 @@ TEST_F(Pages, ResolutionPageMarksTheChoiceAndLeavesOnADigit) {
     EXPECT_EQ(gfx_line(4), "4. 1280x1024");
     run(page_resolution, "2");
     EXPECT_EQ(::cfg.RESCODE, 2);
-    EXPECT_EQ(::game.CH, '?');
+    EXPECT_EQ(::disp.CH, '?');
     // Any other key is refused with the message, then one key, then the page again.
     run(page_resolution, "xy4");
     EXPECT_EQ(::cfg.RESCODE, 4);

@@ -64,7 +64,7 @@ TEST_F(TextTest, ReadIntTakesDigitsUntilEnterAndBackspaceClearsTheEntry) {
         int16_t v = 1234;
         READINT(v);
         EXPECT_EQ(v, c.value) << c.keys;
-        EXPECT_EQ(::game.CH, 13);
+        EXPECT_EQ(::disp.CH, 13);
         EXPECT_EQ(::disp.X, 24 + 8 * static_cast<int>(c.shown.size())) << c.keys;
         EXPECT_EQ(plat::queued_keys(), 0);
         std::vector<uint8_t> got = screen();
