@@ -1,6 +1,7 @@
 #include "platform/keyboard.h"
 
-#include <deque>
+#include <array>
+#include <cstddef>
 
 #include "platform/backend.h"
 
@@ -8,39 +9,51 @@ namespace plat {
 
 namespace {
 // Far more than a PC's 16-key buffer: nothing a player types between two polls is lost.
+// A ring of fixed size, so that keys arriving during a game never allocate.
 constexpr std::size_t QUEUE_MAX = 1024;
-std::deque<uint8_t> queue;
+struct Queue {
+    std::array<uint8_t, QUEUE_MAX> bytes{};
+    std::size_t head = 0;  // oldest byte
+    std::size_t size = 0;  // bytes waiting
+};
+Queue queue;
+
+void put(uint8_t c) {
+    queue.bytes[(queue.head + queue.size) % QUEUE_MAX] = c;
+    ++queue.size;
+}
 }  // namespace
 
 void push_key(uint8_t c) {
-    if (queue.size() < QUEUE_MAX) queue.push_back(c);
+    if (queue.size < QUEUE_MAX) put(c);
 }
 
 void push_extended(uint8_t scan) {
-    if (queue.size() + 2 <= QUEUE_MAX) {
-        queue.push_back(0);
-        queue.push_back(scan);
+    if (queue.size + 2 <= QUEUE_MAX) {
+        put(0);
+        put(scan);
     }
 }
 
-void clear_keys() { queue.clear(); }
-int queued_keys() { return static_cast<int>(queue.size()); }
+void clear_keys() { queue = Queue{}; }
+int queued_keys() { return static_cast<int>(queue.size); }
 
 bool keypressed() {
-    if (queue.empty()) pump(0);
-    return !queue.empty();
+    if (queue.size == 0) pump(0);
+    return queue.size != 0;
 }
 
 bool keypressed_wait(int ms) {
-    if (queue.empty()) pump(ms);
-    return !queue.empty();
+    if (queue.size == 0) pump(ms);
+    return queue.size != 0;
 }
 
 uint8_t readkey() {
     // The second byte of an extended key is already queued with the first.
-    while (queue.empty()) pump(KEY_WAIT_MS);
-    uint8_t c = queue.front();
-    queue.pop_front();
+    while (queue.size == 0) pump(KEY_WAIT_MS);
+    const uint8_t c = queue.bytes[queue.head];
+    queue.head = (queue.head + 1) % QUEUE_MAX;
+    --queue.size;
     return c;
 }
 

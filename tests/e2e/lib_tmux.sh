@@ -53,9 +53,15 @@ tmux_start() {
     printf -v args '%q ' "$@"
     printf -v cmd 'sh -c %q _ %q %s; echo $? >%q; exec sleep 3600' \
         'echo $$ >"$1"; shift; exec "$@"' "$TMUX_DIR/pid" "$args" "$TMUX_DIR/status"
-    tmux_cmd -f "$TMUX_DIR/tmux.conf" new-session -d -s main \
-        -x "${TMUX_COLS:-80}" -y "${TMUX_ROWS:-50}" -c "$dir" "$cmd" ||
-        fail "tmux could not start $*"
+    # A server stopped just before may still hold the socket for a moment ("server exited
+    # unexpectedly"): try again for a few seconds.
+    local tries=0
+    until tmux_cmd -f "$TMUX_DIR/tmux.conf" new-session -d -s main \
+        -x "${TMUX_COLS:-80}" -y "${TMUX_ROWS:-50}" -c "$dir" "$cmd"; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 30 ] || fail "tmux could not start $*"
+        sleep 0.1
+    done
 }
 
 # tmux_keys KEY...: tmux key names (Up, Enter, Escape, C-c, F1) or plain characters.
