@@ -245,74 +245,53 @@ void viewer_keys() {
     }
 }
 
+// Every value a recording takes over from the game besides the keys, each beside the member of
+// Start that keeps it: f(kept, in_game). capture and apply walk the one list both ways.
+template <class S, class F>
+void each_value(S& s, F f) {
+    f(s.ncycles, cfg.NCYCLES);
+    f(s.fdel, cfg.FDEL);
+    f(s.nump, cfg.NUMP);
+    f(s.nofbts, cfg.NOFBTS);
+    f(s.flp_i, cfg.FLP_I);
+    f(s.es, cfg.ES);
+    f(s.hl, cfg.HL);
+    f(s.hs, cfg.HS);
+    f(s.rp, cfg.RP);
+    f(s.tnp, cfg.TNP);
+    f(s.imp, cfg.IMP);
+    f(s.immc, cfg.IMMC);
+    f(s.twalls, cfg.TWALLS);
+    f(s.rescode, cfg.RESCODE);
+    f(s.kbuf, cfg.KBUF);
+    f(s.kmode, cfg.KMODE);
+    f(s.dhhc, cfg.DHHC);
+    f(s.dhp, cfg.DHP);
+    f(s.rc, cfg.RC);
+    f(s.hm, arena.HM);
+    f(s.vm, arena.VM);
+    f(s.nd, food.ND);
+    f(s.ww, food.WW);
+    for (int p = 1; p <= 4; ++p) {
+        f(s.counter[p], arena.COUNTER[p]);
+        f(s.imc[p], arena.IMC[p]);
+        f(s.prii[p], arena.PRII[p]);
+        f(s.dlog[p], arena.DLOG[p]);
+    }
+}
+
 Start capture() {
     Start s;
     s.text = text_build;
-    s.ncycles = cfg.NCYCLES;
-    s.fdel = cfg.FDEL;
-    s.nump = cfg.NUMP;
-    s.nofbts = cfg.NOFBTS;
-    s.flp_i = cfg.FLP_I;
-    s.es = cfg.ES;
     for (int p = 1; p <= 4; ++p) s.ke[p] = cfg.KE[p].substr(0, 255);
-    s.hl = cfg.HL;
-    s.hs = cfg.HS;
-    s.rp = cfg.RP;
-    s.tnp = cfg.TNP;
-    s.imp = cfg.IMP;
-    s.immc = cfg.IMMC;
-    s.twalls = cfg.TWALLS;
-    s.rescode = cfg.RESCODE;
-    s.kbuf = cfg.KBUF;
-    s.kmode = cfg.KMODE;
-    s.dhhc = cfg.DHHC;
-    s.dhp = cfg.DHP;
-    s.rc = cfg.RC;
-    s.hm = arena.HM;
-    s.vm = arena.VM;
-    s.nd = food.ND;
-    s.ww = food.WW;
-    for (int p = 1; p <= 4; ++p) {
-        s.counter[p] = arena.COUNTER[p];
-        s.imc[p] = arena.IMC[p];
-        s.prii[p] = arena.PRII[p];
-        s.dlog[p] = arena.DLOG[p];
-    }
+    each_value(s, [](auto& kept, const auto& in_game) { kept = in_game; });
     return s;
 }
 
 void apply(const Start& s) {
-    cfg.NCYCLES = s.ncycles;
-    cfg.FDEL = s.fdel;
-    cfg.NUMP = s.nump;
-    cfg.NOFBTS = s.nofbts;
-    cfg.FLP_I = s.flp_i;
-    cfg.ES = s.es;
     for (int p = 1; p <= 4; ++p) cfg.KE[p] = s.ke[p];
-    cfg.HL = s.hl;
-    cfg.HS = s.hs;
-    cfg.RP = s.rp;
-    cfg.TNP = s.tnp;
-    cfg.IMP = s.imp;
-    cfg.IMMC = s.immc;
-    cfg.TWALLS = s.twalls;
-    cfg.RESCODE = s.rescode;
-    cfg.KBUF = s.kbuf;
-    cfg.KMODE = s.kmode;
-    cfg.DHHC = s.dhhc;
-    cfg.DHP = s.dhp;
-    cfg.RC = s.rc;
     cfg.LMIN = 0;
-    arena.HM = s.hm;
-    arena.VM = s.vm;
-    food.ND = s.nd;
-    food.WW = s.ww;
-    for (int p = 1; p <= 4; ++p) {
-        arena.COUNTER[p] = s.counter[p];
-        arena.IMC[p] = s.imc[p];
-        arena.PRII[p] = s.prii[p];
-        arena.DLOG[p] = s.dlog[p];
-    }
+    each_value(s, [](const auto& kept, auto& in_game) { in_game = kept; });
 }
 
 std::string program(bool text) { return text ? "coiltxt" : "coilgfx"; }

@@ -28,6 +28,17 @@ uint64_t now_us() {
     return SDL_GetPerformanceCounter() * 1000000 / freq;
 }
 
+// The largest picture of the shape mw x mh that fits in w x h, into fw x fh.
+void fit_shape(int mw, int mh, int w, int h, int& fw, int& fh) {
+    if (static_cast<int64_t>(w) * mh <= static_cast<int64_t>(h) * mw) {
+        fw = w;
+        fh = static_cast<int>(static_cast<int64_t>(mh) * w / mw);
+    } else {
+        fh = h;
+        fw = static_cast<int>(static_cast<int64_t>(mw) * h / mh);
+    }
+}
+
 class Window : public Backend {
 public:
     void pump(int wait_ms) override;
@@ -186,13 +197,7 @@ void Window::toggle_fullscreen() {
             SDL_GetWindowBordersSize(win_, &top, &left, &bottom, &right);
             int uw = usable.w - left - right, uh = usable.h - top - bottom;
             if (uw > 0 && uh > 0 && (w > uw || h > uh)) {
-                if (static_cast<int64_t>(uw) * mh_ <= static_cast<int64_t>(uh) * mw_) {
-                    w = uw;
-                    h = static_cast<int>(static_cast<int64_t>(mh_) * uw / mw_);
-                } else {
-                    h = uh;
-                    w = static_cast<int>(static_cast<int64_t>(mw_) * uh / mh_);
-                }
+                fit_shape(mw_, mh_, uw, uh, w, h);
             }
         }
         SDL_SetWindowSize(win_, w, h);
@@ -280,13 +285,7 @@ void Window::fit(SDL_Surface* s) {
     surf_ = s;
     sw_ = s->w;
     sh_ = s->h;
-    if (static_cast<int64_t>(sw_) * mh_ <= static_cast<int64_t>(sh_) * mw_) {
-        dw_ = sw_;
-        dh_ = static_cast<int>(static_cast<int64_t>(mh_) * sw_ / mw_);
-    } else {
-        dh_ = sh_;
-        dw_ = static_cast<int>(static_cast<int64_t>(mw_) * sh_ / mh_);
-    }
+    fit_shape(mw_, mh_, sw_, sh_, dw_, dh_);
     ox_ = (sw_ - dw_) / 2;
     oy_ = (sh_ - dh_) / 2;
     // Each window pixel shows the screen pixel under its left (top) edge: whole pixels, no blur.

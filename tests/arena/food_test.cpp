@@ -50,7 +50,7 @@ TEST_P(Food, IsPlacedOnFreeCellsOfThePlayingFieldOnly) {
     picture({"#######",
              "#..#..#",
              "#.1a..#",
-             "#######"});
+             "#######",});
     ::food.DP = 3;
     std::vector<std::pair<int, int>> seen;
     for (int i = 0; i < 400; ++i) {
@@ -69,7 +69,7 @@ TEST_P(Food, IsPlacedOnFreeCellsOfThePlayingFieldOnly) {
 TEST_P(Food, OnAFullFieldTheGameEndsAsWithNoRoom) {
     picture({"######",
              "#1a#.#",
-             "######"});
+             "######",});
     ::arena.MAP[base() + 4][base() + 1] = 5;
     PRISE();
     EXPECT_TRUE(::arena.EXT);
@@ -170,7 +170,7 @@ TEST_P(Food, AWallDropsAcrossTheTrackRightBehindTheFood) {
                  "#..*..#",
                  "#.....#",
                  "#.....#",
-                 "#######"});
+                 "#######",});
         if (c.dp == 4) ::food.XPI[1] = static_cast<int16_t>(base() + 2);
         for (int k = 1; k <= 3; ++k) ::food.WX[k] = -1;
         ::food.ND = 0;
@@ -195,7 +195,7 @@ TEST_P(Food, AFoodWallSkipsCellsThatAreTaken) {
     picture({"######",
              "#1a..#",
              "#.*..#",
-             "######"});
+             "######",});
     for (int k = 1; k <= 3; ++k) ::food.WX[k] = -1;
     ::food.DP = 2;  // blocked by the border: the food stays, the wall goes on the row above
     ::food.WW = true;

@@ -24,7 +24,7 @@ TEST_F(Movement, TwoSnakesRacingForOneCellTheFirstMovedTakesIt) {
                         "#...b..#",
                         "#...2..#",
                         "#...2..#",
-                        "########"};
+                        "########",};
     const RaceCase cases[] = {
         {1, false, {"########", "#.11a..#", "#...b..#", "#...2..#", "#......#", "########"}, 3, 2},
         {1, true, {"########", "#.11a..#", "#...b..#", "#...2..#", "#......#", "########"}, 4, 2},
@@ -53,7 +53,7 @@ TEST_F(Movement, TwoSnakesRacingForOneCellTheFirstMovedTakesIt) {
 TEST_F(Movement, TheCellATailLeavesIsFreeOnlyIfThatSnakeMovedFirst) {
     const Rows start = {"########",
                         "#1a22b.#",
-                        "########"};
+                        "########",};
     picture(start);
     MOV(2);
     MOV(1);
@@ -71,7 +71,7 @@ TEST_F(Movement, OwnTailBlocks) {
     picture({"######",
              "#....#",
              "#....#",
-             "######"});
+             "######",});
     put_snake(1, {{1, 1}, {2, 1}, {2, 2}, {1, 2}});
     ::arena.DI[1] = 2;
     MOV(1);
@@ -83,7 +83,7 @@ TEST_F(Movement, OwnTailBlocks) {
 TEST_F(Movement, ALengthThreeSnakeAgainstAWallShrinksAndDies) {
     picture({"#######",
              "#.11a##",
-             "#######"});
+             "#######",});
     paint_all(9);
     const int nis[] = {2, 1, 0};
     const Rows pictures[] = {{"#######", "#..1a##", "#######"},
@@ -113,7 +113,7 @@ TEST_F(Movement, DeathAgainstAnotherSnakeScoresForIt) {
     picture({"#######",
              "#22b1.#",
              "#...a.#",
-             "#######"});
+             "#######",});
     for (int t = 0; t < 3; ++t) MOV(2);
     EXPECT_FALSE(::arena.LI[2]);
     EXPECT_EQ(::arena.FRAGI[1], 1);
@@ -129,7 +129,7 @@ TEST_P(Moves, DeathAgainstItselfScoresForItself) {
              "#a#",
              "#1#",
              "#1#",
-             "###"});
+             "###",});
     ::cfg.TWALLS = true;
     ::arena.DI[1] = 1;
     for (int t = 0; t < 3; ++t) MOV(1);
@@ -169,14 +169,14 @@ TEST_P(Moves, WrapsIntoTheFarEdgeOrIsHeldByItsOccupant) {
     ::cfg.TWALLS = true;
     picture({"##########",
              "#....11a.#",
-             "##########"});
+             "##########",});
     MOV(1);
     MOV(1);
     EXPECT_EQ(arena(), (Rows{"##########", "#a.....11#", "##########"}));
     picture({"##########",
              "#b...11a.#",
              "#2.......#",
-             "##########"});
+             "##########",});
     MOV(1);
     MOV(1);
     EXPECT_EQ(::arena.NI[1], 2) << "held by snake 2 across the border";
@@ -196,7 +196,7 @@ TEST_F(Movement, ImmunityKeepsLengthAndGivesNoGrowthInKillMode) {
                  "#22b1.#",
                  "#...1.#",
                  "#...a.#",
-                 "#######"});
+                 "#######",});
         ::cfg.KMODE = c.kmode;
         ::arena.IMI[2] = c.immune;
         ::arena.IMC[2] = c.immune ? 10 : 0;
@@ -212,7 +212,7 @@ TEST_F(Movement, ImmunityKeepsLengthAndGivesNoGrowthInKillMode) {
 TEST_F(Movement, AnImmuneSnakeIsOutlinedUntilItsLastImmuneTick) {
     picture({"##########",
              "#11a.....#",
-             "##########"});
+             "##########",});
     ::arena.IMI[1] = true;
     ::arena.IMC[1] = 5;
     MOV(1);
@@ -230,7 +230,7 @@ TEST_F(Movement, AnImmuneSnakeIsOutlinedUntilItsLastImmuneTick) {
 TEST_F(Movement, EatingWhileBlockedKeepsTheLength) {
     picture({"#######",
              "#.11a##",
-             "#######"});
+             "#######",});
     ::arena.PRII[1] = true;
     paint_all(9);
     MOV(1);
@@ -244,7 +244,7 @@ TEST_F(Movement, EatingWhileBlockedKeepsTheLength) {
 TEST_F(Movement, EatingGrowsByOneAndGivesTheEffects) {
     picture({"##########",
              "#11a.....#",
-             "##########"});
+             "##########",});
     ::arena.PRII[1] = true;
     ::food.IMM = ::food.DHH = true;
     ::cfg.IMMC = 30;
@@ -265,13 +265,13 @@ TEST_F(Movement, ReversalFoodTurnsTheOtherLiveSnakesInTheEatersCall) {
              "#22b.....#",
              "#33c.....#",
              "#44d.....#",
-             "##########"});
+             "##########",});
     ::arena.LI[4] = false;
     ::arena.PRII[1] = true;
     ::food.BAD = true;
     MOV(1);
     EXPECT_EQ(arena(), (Rows{"##########", "#111a....#", "#b22.....#", "#c33.....#", "#444.....#",
-                             "##########"}));
+                             "##########",}));
     EXPECT_EQ(::arena.DI[1], 1);
     EXPECT_EQ(::arena.DI[2], 3);
     EXPECT_EQ(::arena.DI[3], 3);
@@ -294,7 +294,7 @@ TEST_F(Movement, TailEraseNeedsItsCellTheLengthAndNotTheHead) {
         SCOPED_TRACE(c.what);
         picture({"##########",
                  "#11a.....#",
-                 "##########"});
+                 "##########",});
         c.prepare();
         const uint8_t before = ::arena.MAP[1][1];
         paint_all(9);
@@ -307,7 +307,7 @@ TEST_F(Movement, TailEraseNeedsItsCellTheLengthAndNotTheHead) {
     for (int16_t ni : {3, 2}) {
         picture({"##########",
                  "#11a.....#",
-                 "##########"});
+                 "##########",});
         ::arena.NI[1] = ni;
         ::arena.NV[1] = ni;
         ::arena.PIX[1][ni] = 4;  // becomes entry ni + 1 after the shift: the new head
@@ -322,7 +322,7 @@ TEST_F(Movement, ADoubleHeadShowsTheHeadColourAtBothEnds) {
         SCOPED_TRACE(dhead ? "double head" : "one head");
         picture({"##########",
                  "#111a....#",
-                 "##########"});
+                 "##########",});
         ::arena.HCI[1] = CI[1] + 8;
         ::arena.DHEAD[1] = dhead;
         paint_all(9);
@@ -338,7 +338,7 @@ TEST_F(Movement, ADoubleHeadShowsTheHeadColourAtBothEnds) {
 TEST_F(Movement, ALengthOneSnakeIsDrawnInTheHeadColourOnly) {
     picture({"######",
              "#a...#",
-             "######"});
+             "######",});
     ::arena.HCI[1] = CI[1] + 8;
     paint_all(9);
     MOV(1);

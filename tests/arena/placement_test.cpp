@@ -19,12 +19,12 @@ TEST_P(Placement, OnlyTheOneTenCellRunIsTaken) {
     if (text_build)
         picture({"############",
                  "#..........#",
-                 "############"});
+                 "############",});
     else
         picture({"############",
                  "#..........#",
                  "#.........##",
-                 "############"});
+                 "############",});
     for (uint32_t seed = 1; seed <= 20; ++seed) {
         const auto before = arena();
         plat::randseed(seed);
@@ -122,7 +122,7 @@ TEST_P(Placement, MayLieOverTheFood) {
     // The only run there is starts on the food.
     picture({"############",
              "#*.........#",
-             "############"});
+             "############",});
     PLACESNK(1);
     ASSERT_FALSE(::arena.EXT);
     EXPECT_EQ(::arena.PIX[1][3], base() + 1);
@@ -136,14 +136,14 @@ INSTANTIATE_TEST_SUITE_P(, Placement, ::testing::Bool(), program_name);
 TEST_F(ArenaTest, RemovalErasesSegmentsUpToTheNominalLength) {
     picture({"#########",
              "#.111a..#",
-             "#########"});
+             "#########",});
     paint_all(9);
     ::arena.LI[1] = false;
     ::arena.NI[1] = 2;
     DELSNK(1);
     EXPECT_EQ(arena(), (std::vector<std::string>{"#########",
                                                  "#.11....#",
-                                                 "#########"}));
+                                                 "#########",}));
     EXPECT_EQ(colour(5, 1), 0);
     EXPECT_EQ(colour(4, 1), 0);
     EXPECT_EQ(colour(3, 1), 9);

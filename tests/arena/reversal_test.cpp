@@ -66,7 +66,7 @@ TEST_F(ArenaTest, ReversingTheOthersSparesTheEaterAndTheDead) {
              "#11a.....#",
              "#22b.....#",
              "#33c.....#",
-             "##########"});
+             "##########",});
     ::arena.LI[3] = false;
     TURNOVER(1);
     EXPECT_EQ(::arena.PIX[1][1], 3);
@@ -88,7 +88,7 @@ TEST_P(Reversal, AcrossAnOpenBorderTheReversedSnakeFacesItsOwnNeck) {
     ::cfg.TWALLS = true;
     picture({"########",
              "#......#",
-             "########"});
+             "########",});
     const int left = base() + 1, right = base() + ::arena.HM - 2;
     put_snake(1, {{left + 1, base() + 1}, {left, base() + 1}, {right, base() + 1}});
     TURN1(1);

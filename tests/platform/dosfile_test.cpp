@@ -229,7 +229,7 @@ TEST_F(DosFile, AReplaceNeverWritesThroughWhatStandsBesideTheFile) {
     EXPECT_EQ(TempDir::read("other.txt"), "someone else's\r\n");
     EXPECT_TRUE(std::filesystem::is_symlink("s.txt.new"));
     EXPECT_EQ(folder(), (std::vector<std::string>{"other.txt", "s.txt", "s.txt.new",
-                                                  "s.txt.new.XXXXXX"}));
+                                                  "s.txt.new.XXXXXX",}));
 }
 
 TEST_F(DosFile, WhatCannotBeReplacedIsRefusedAndLeftAsItWas) {
