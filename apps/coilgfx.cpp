@@ -3,9 +3,14 @@
 #include "platform/pads.h"
 #include "platform/sdl/sdl_backend.h"
 
-int main(int argc, char** argv) {
-    return run_program("coilgfx", false, [] {
-        plat::sdl::install();
-        plat::set_pad_players(&pad_players());
-    }, argc, argv);
+namespace {
+
+// The window, and the game controllers told who the players are.
+void install() {
+    plat::sdl::install();
+    plat::set_pad_players(&pad_players());
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_program("coilgfx", false, install, argc, argv); }

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "display/display.h"
-#include "files/settings.h"
 #include "files/messages.h"
+#include "files/settings.h"
 #include "files/strings.h"
 #include "platform/clock.h"
 #include "platform/dosfile.h"
@@ -184,7 +184,8 @@ void MOV(int16_t NP) {
 
     const uint8_t V = VER();
     // In kill mode the snake that is run into grows.
-    if (V >= 1 && V <= cfg.NUMP && cfg.KMODE && V != NP && !arena.IMI[NP]) arena.NI[V] = grow(arena.NI[V]);
+    if (V >= 1 && V <= cfg.NUMP && cfg.KMODE && V != NP && !arena.IMI[NP])
+        arena.NI[V] = grow(arena.NI[V]);
 
     if (V == FREE) {
         for (int i = arena.NV[NP] + 2; i >= 2; --i) {
@@ -203,10 +204,8 @@ void MOV(int16_t NP) {
         if (arena.NI[NP] == cfg.LMIN) {
             arena.LI[NP] = false;
             arena.DEATHI[NP] = sat_add(arena.DEATHI[NP], 1);
-            if (V == WALLCODE)
-                arena.FRAGI[NP] = sat_add(arena.FRAGI[NP], -1);
-            else
-                arena.FRAGI[V] = sat_add(arena.FRAGI[V], 1);
+            if (V == WALLCODE) arena.FRAGI[NP] = sat_add(arena.FRAGI[NP], -1);
+            else arena.FRAGI[V] = sat_add(arena.FRAGI[V], 1);
             PDATA();
             arena.COUNTER[NP] = 5;
             DELSNK(NP);
@@ -216,9 +215,11 @@ void MOV(int16_t NP) {
     // The tail leaves its cell unless growth is owed.
     const int T = arena.NI[NP] + 1;
     const bool tail_is_head = px[T] == px[1] && py[T] == py[1];
-    if (cell(px[T], py[T]) == NP && !(tail_is_head && arena.NI[NP] > 2) && arena.NI[NP] == arena.NV[NP] - 1) {
+    if (cell(px[T], py[T]) == NP && !(tail_is_head && arena.NI[NP] > 2) &&
+        arena.NI[NP] == arena.NV[NP] - 1) {
         // A double-headed snake shows the head colour at both ends.
-        if (arena.DHEAD[NP] && arena.NI[NP] > 0) paint(arena.HCI[NP], px[arena.NI[NP]], py[arena.NI[NP]]);
+        if (arena.DHEAD[NP] && arena.NI[NP] > 0)
+            paint(arena.HCI[NP], px[arena.NI[NP]], py[arena.NI[NP]]);
         --arena.NV[NP];
         vacate(px[T], py[T]);
         arena.MAP[px[T]][py[T]] = FREE;
@@ -271,7 +272,8 @@ void PRISE1() {
 
     const Step s = step_of(food.DP);
     const int16_t tx = static_cast<int16_t>(XF + s.dx), ty = static_cast<int16_t>(YF + s.dy);
-    if (food.DP != 0 && tx >= 0 && tx <= arena.HM - 1 && ty >= 0 && ty <= arena.VM - 1 && cell(tx, ty) == FREE) {
+    if (food.DP != 0 && tx >= 0 && tx <= arena.HM - 1 && ty >= 0 && ty <= arena.VM - 1 &&
+        cell(tx, ty) == FREE) {
         // Food that moves out from under a snake leaves the snake's cell as it is.
         if (cell(XF, YF) == FREE) paint(0, XF, YF);
         food.XPI[1] = tx;
@@ -302,23 +304,21 @@ void PRISE1() {
         };
         auto SUBPRC = [&](int16_t A, int16_t B, int16_t C) {
             for (k = 1; k <= 3; ++k) {
-                if (C == 0)
-                    SUB2(static_cast<int16_t>(A + k - 1), B);
-                else
-                    SUB2(A, static_cast<int16_t>(B + k - 1));
+                if (C == 0) SUB2(static_cast<int16_t>(A + k - 1), B);
+                else SUB2(A, static_cast<int16_t>(B + k - 1));
             }
         };
         switch (food.DP) {
-            case 1: SUBPRC(-1, -1, 1); break;
-            case 2: SUBPRC(-1, -1, 0); break;
-            case 3: SUBPRC(1, -1, 1); break;
-            case 4: SUBPRC(-1, 1, 0); break;
-            default: break;
+        case 1: SUBPRC(-1, -1, 1); break;
+        case 2: SUBPRC(-1, -1, 0); break;
+        case 3: SUBPRC(1, -1, 1); break;
+        case 4: SUBPRC(-1, 1, 0); break;
+        default: break;
         }
 
         for (int j = 1; j <= 3; ++j) {
-            if (food.WX[j] >= 0 && food.WX[j] <= arena.HM - 1 && food.WY[j] >= 0 && food.WY[j] <= arena.VM - 1 &&
-                cell(food.WX[j], food.WY[j]) == FREE) {
+            if (food.WX[j] >= 0 && food.WX[j] <= arena.HM - 1 && food.WY[j] >= 0 &&
+                food.WY[j] <= arena.VM - 1 && cell(food.WX[j], food.WY[j]) == FREE) {
                 arena.MAP[food.WX[j]][food.WY[j]] = WALLCODE;
                 paint(FOOD_WALL_COLOUR, food.WX[j], food.WY[j]);
             }
@@ -391,13 +391,12 @@ void GENERATE_MAP() {
         const int16_t span = horizontal ? arena.HM : arena.VM;
         WL = std::min<int16_t>(WL, static_cast<int16_t>((span - 1) / 2));
         const int16_t C = static_cast<int16_t>(WL + plat::random(span - 2 * WL));
-        const int16_t L = static_cast<int16_t>(plat::random((horizontal ? arena.VM : arena.HM) - 2) + 1);
+        const int16_t L =
+            static_cast<int16_t>(plat::random((horizontal ? arena.VM : arena.HM) - 2) + 1);
         const int16_t a = static_cast<int16_t>(plat::random(WL));
         const int16_t b = static_cast<int16_t>(plat::random(WL));
-        if (horizontal)
-            WALL(static_cast<int16_t>(C + a), L, static_cast<int16_t>(C - b), L);
-        else
-            WALL(L, static_cast<int16_t>(C + a), L, static_cast<int16_t>(C - b));
+        if (horizontal) WALL(static_cast<int16_t>(C + a), L, static_cast<int16_t>(C - b), L);
+        else WALL(L, static_cast<int16_t>(C + a), L, static_cast<int16_t>(C - b));
         n += a + b + 1;
     }
 }

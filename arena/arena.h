@@ -11,7 +11,7 @@ constexpr int MAPW_GFX = 80, MAPH_GFX = 60;
 constexpr int MAPW_TXT = 81, MAPH_TXT = 61;
 typedef uint8_t CO[MAPW_TXT][MAPH_TXT];  // [x][y]: 0 free, 1..4 snake, 5 wall
 constexpr int MAXSEG = 512;
-typedef int16_t MAS[5][MAXSEG + 1];      // [player][segment 1..512], segment 1 is the head
+typedef int16_t MAS[5][MAXSEG + 1];  // [player][segment 1..512], segment 1 is the head
 // A snake never holds more segments than this, so a move never writes past entry 512.
 constexpr int16_t MAXLEN = 510;
 
@@ -33,27 +33,27 @@ bool on_grid(int32_t x, int32_t y);
 
 // The arena's state: the grid, the snakes (arrays by player, 1..4) and the end of the game.
 struct ArenaState {
-    CO MAP{};            // the grid
-    MAS PIX{}, PIY{};    // cells of every snake's segments, head first
-    int16_t HM = 0;      // arena columns in use
-    int16_t VM = 0;      // arena rows in use
-    int16_t NI[5]{};     // nominal length
-    int16_t NV[5]{};     // stored segments
-    int16_t DI[5]{};     // direction: 1 right, 2 down, 3 left, 4 up
-    bool LI[5]{};        // alive
-    bool PRII[5]{};      // head reached the food last tick
-    bool MOVED[5]{};     // moved in this tick
-    bool IMI[5]{};       // immune
-    int16_t IMC[5]{};    // immunity ticks left
-    bool DHEAD[5]{};     // may reverse itself
-    int16_t DHC[5]{};    // double-head ticks left
-    int16_t FRAGI[5]{};  // frags in this game
-    int16_t DEATHI[5]{}; // deaths in this game
-    uint8_t COUNTER[5]{};// ticks before a dead human may re-enter
-    int16_t HCI[5]{};    // head colours
-    int16_t DLOG[5]{};   // heading last asked for under relative control
-    bool TD = false;     // no room was found for a snake
-    bool EXT = false;    // end the game after this pass
+    CO MAP{};              // the grid
+    MAS PIX{}, PIY{};      // cells of every snake's segments, head first
+    int16_t HM = 0;        // arena columns in use
+    int16_t VM = 0;        // arena rows in use
+    int16_t NI[5]{};       // nominal length
+    int16_t NV[5]{};       // stored segments
+    int16_t DI[5]{};       // direction: 1 right, 2 down, 3 left, 4 up
+    bool LI[5]{};          // alive
+    bool PRII[5]{};        // head reached the food last tick
+    bool MOVED[5]{};       // moved in this tick
+    bool IMI[5]{};         // immune
+    int16_t IMC[5]{};      // immunity ticks left
+    bool DHEAD[5]{};       // may reverse itself
+    int16_t DHC[5]{};      // double-head ticks left
+    int16_t FRAGI[5]{};    // frags in this game
+    int16_t DEATHI[5]{};   // deaths in this game
+    uint8_t COUNTER[5]{};  // ticks before a dead human may re-enter
+    int16_t HCI[5]{};      // head colours
+    int16_t DLOG[5]{};     // heading last asked for under relative control
+    bool TD = false;       // no room was found for a snake
+    bool EXT = false;      // end the game after this pass
 };
 extern ArenaState arena;
 

@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "arena/arena.h"
-#include "files/settings.h"
 #include "files/messages.h"
+#include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"
 #include "platform/clock.h"
@@ -51,7 +51,8 @@ void BM_Tick(benchmark::State& state) {
             MOV(p);
         }
         for (int p = 1; p <= 4; ++p)
-            if (::arena.LI[p] && ::arena.PIX[p][1] == ::food.XPI[1] && ::arena.PIY[p][1] == ::food.YPI[1]) {
+            if (::arena.LI[p] && ::arena.PIX[p][1] == ::food.XPI[1] &&
+                ::arena.PIY[p][1] == ::food.YPI[1]) {
                 PRISE();
                 ::arena.PRII[p] = true;
             }

@@ -59,9 +59,9 @@ void pass(benchmark::State& state) {
         for (uint8_t b = 1; b <= ::cfg.NOFBTS; ++b) CALC_P(b);
         benchmark::DoNotOptimize(::bots.CB);
     }
-    state.counters["per_decision"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * ::cfg.NOFBTS,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_decision"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * ::cfg.NOFBTS,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_PassApart(benchmark::State& state) {

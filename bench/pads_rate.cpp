@@ -35,8 +35,8 @@ namespace {
 using clk = std::chrono::steady_clock;
 
 constexpr SDL_GameControllerButton ROUND[4] = {
-    SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
-    SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_RIGHT};
+    SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+    SDL_CONTROLLER_BUTTON_DPAD_RIGHT};
 // The keys of ROUND[0..3] in each player's key string (up, left, down, right).
 constexpr int ROUND_POS[4] = {0, 1, 3, 2};
 

@@ -97,8 +97,9 @@ int main(int argc, char** argv) {
         GRAPH_INIT();
         const auto t0 = std::chrono::steady_clock::now();
         play();
-        const double ms = std::chrono::duration<double, std::milli>(
-                              std::chrono::steady_clock::now() - t0).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
         std::printf("replay of %s|%.1f ms||| %u passes, %.1f s of game time\n", name.c_str(), ms,
                     rec::outcome_now().passes, plat::ticks_ms() / 1000.0);
         graph_done();

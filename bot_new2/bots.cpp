@@ -35,7 +35,8 @@ uint8_t POTENTIAL(int16_t XS, int16_t YS, int16_t XE, int16_t YE) {
     // off it (x >= 128 reads as negative).
     const int xs = static_cast<int8_t>(XS), ys = static_cast<int8_t>(YS);
     const int xe = static_cast<int8_t>(XE), ye = static_cast<int8_t>(YE);
-    if (xs < 0 || ys < 0 || xe < 0 || ye < 0 || xs >= arena.HM || xe >= arena.HM || ys >= arena.VM || ye >= arena.VM)
+    if (xs < 0 || ys < 0 || xe < 0 || ye < 0 || xs >= arena.HM || xe >= arena.HM ||
+        ys >= arena.VM || ye >= arena.VM)
         return IMPOSSIBLE;
     return static_cast<uint8_t>(std::abs(xs - xe) + std::abs(ys - ye));
 }
@@ -81,7 +82,8 @@ uint8_t T_PERP(uint8_t PI) {
 
 double FITNESS(uint8_t IP) {
     if (arena.NI[bots.BPI] == 0 && arena.NI[IP] == 0) return 1.0;
-    return static_cast<double>(arena.NI[bots.BPI] - arena.NI[IP]) / static_cast<double>(arena.NI[bots.BPI] + arena.NI[IP]);
+    return static_cast<double>(arena.NI[bots.BPI] - arena.NI[IP]) /
+           static_cast<double>(arena.NI[bots.BPI] + arena.NI[IP]);
 }
 
 void BOT_PRECALC() {
@@ -156,12 +158,15 @@ void T_ATTACK(uint8_t IP) {
     // Head for the cell the target reaches in d ticks; it may lie off the arena.
     I2O(static_cast<uint8_t>(arena.DI[IP]));
     const int16_t d = static_cast<int16_t>(1 + T_PERP(IP));
-    GOTOMAP(static_cast<int16_t>(arena.PIX[IP][1] + bots.DX * d), static_cast<int16_t>(arena.PIY[IP][1] + bots.DY * d));
+    GOTOMAP(static_cast<int16_t>(arena.PIX[IP][1] + bots.DX * d),
+            static_cast<int16_t>(arena.PIY[IP][1] + bots.DY * d));
 }
 
 void T_PURSUIT(uint8_t IP) { GOTOMAP(arena.PIX[IP][1], arena.PIY[IP][1]); }
 
-void T_RETREAT(uint8_t) { GOTOMAP(static_cast<int16_t>(arena.HM / 2), static_cast<int16_t>(arena.VM / 2)); }
+void T_RETREAT(uint8_t) {
+    GOTOMAP(static_cast<int16_t>(arena.HM / 2), static_cast<int16_t>(arena.VM / 2));
+}
 
 void CALC_P(uint8_t P_I) {
     bots.BPI = P_I;

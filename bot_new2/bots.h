@@ -4,12 +4,12 @@
 
 // The computer players' working state.
 struct BotState {
-    uint8_t BPI = 0;         // the bot being computed
-    int8_t DX = 0, DY = 0;   // step of one direction, set by I2O
-    uint8_t IB = 0;          // direction chosen by the last GOTOMAP
-    char CB[5]{};            // key each bot presses, 30 for none
-    uint8_t T[5][5]{};       // [task][parameter] costs, 255 = impossible
-    uint8_t T_NPAR[5]{};     // parameters per task
+    uint8_t BPI = 0;        // the bot being computed
+    int8_t DX = 0, DY = 0;  // step of one direction, set by I2O
+    uint8_t IB = 0;         // direction chosen by the last GOTOMAP
+    char CB[5]{};           // key each bot presses, 30 for none
+    uint8_t T[5][5]{};      // [task][parameter] costs, 255 = impossible
+    uint8_t T_NPAR[5]{};    // parameters per task
 };
 extern BotState bots;
 

@@ -49,12 +49,9 @@ int16_t CONVERT(char& c) {
     const std::string& k = cfg.KE[p];
     const int16_t h = arena.DLOG[p];
     int16_t r;
-    if (has_pos(k, 3) && c == k[2])
-        r = CNV(h, 'r');
-    else if (has_pos(k, 2) && c == k[1])
-        r = CNV(h, 'l');
-    else
-        r = arena.DI[p];
+    if (has_pos(k, 3) && c == k[2]) r = CNV(h, 'r');
+    else if (has_pos(k, 2) && c == k[1]) r = CNV(h, 'l');
+    else r = arena.DI[p];
     const int pos = key_pos(r);
     if (has_pos(k, pos)) c = k[pos - 1];
     return r;
@@ -79,8 +76,7 @@ void OFFER(std::string& s) {
         WRT(DIRECT[i]);
         WRT(": ");
         char ch;
-        do
-            READCH(ch);
+        do READCH(ch);
         while (static_cast<uint8_t>(ch) < 49 && ch != '\'');
         n += ch;
         WRTLN("");

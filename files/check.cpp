@@ -50,7 +50,8 @@ bool check_file(const std::string& T, const std::string& C) {
 }
 
 bool FILE_CORR(int16_t N) {
-    const std::string T = strs.STR_A[MSG_GUARDED_HEAD] + std::to_string(N) + strs.STR_A[MSG_GUARDED_TAIL];
+    const std::string T =
+        strs.STR_A[MSG_GUARDED_HEAD] + std::to_string(N) + strs.STR_A[MSG_GUARDED_TAIL];
     return check_file(T, check_name(T, 7));
 }
 

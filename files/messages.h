@@ -10,7 +10,7 @@ enum Msg : int {
     MSG_WALLS_FILE = 2,     // the walls file (the level)
     MSG_GUARDED_HEAD = 4,   // a guarded data file is named head + number 0..7 + tail
     MSG_GUARDED_TAIL = 5,
-    MSG_CHECK_PART1 = 6,    // a check file is named by its file's first characters + part 1 + part 2
+    MSG_CHECK_PART1 = 6,  // a check file is named by its file's first characters + part 1 + part 2
     MSG_CHECK_PART2 = 7,
     // The damaged-file message before the crash screen (line 15 is not shown).
     MSG_DAMAGED_1 = 13,
@@ -25,11 +25,11 @@ enum Msg : int {
     MSG_PAGE_OPTIONS = 52,
     // The main menu, below its page.
     MSG_MENU_LINE = 18,
-    MSG_MENU_NUMP = 19,     // label of the number of snakes
-    MSG_MENU_NCYCLES = 20,  // label of the speed
+    MSG_MENU_NUMP = 19,         // label of the number of snakes
+    MSG_MENU_NCYCLES = 20,      // label of the speed
     MSG_MENU_ITEMS_FIRST = 21,  // seven lines, 21..27
     MSG_MENU_ITEMS_LAST = 27,
-    MSG_MENU_TAIL_FIRST = 28,   // three lines after two empty ones, 28..30
+    MSG_MENU_TAIL_FIRST = 28,  // three lines after two empty ones, 28..30
     MSG_MENU_TAIL_LAST = 30,
     // The settings pages.
     MSG_PROMPT = 31,        // the prompt for a number; the item's number and ": " follow
@@ -39,9 +39,9 @@ enum Msg : int {
     MSG_RESOLUTION_1 = 38,  // labels of resolutions 1..3 (4 has a built-in label)
     MSG_RESOLUTION_2 = 39,
     MSG_RESOLUTION_3 = 40,
-    MSG_FLP_I = 42,         // label of the wall density
-    MSG_ES = 43,            // label of the cell size
-    MSG_KEYS_1 = 45,        // the key page's five lines, in the order 45, 46, 47, 48, 72
+    MSG_FLP_I = 42,   // label of the wall density
+    MSG_ES = 43,      // label of the cell size
+    MSG_KEYS_1 = 45,  // the key page's five lines, in the order 45, 46, 47, 48, 72
     MSG_KEYS_2 = 46,
     MSG_KEYS_3 = 47,
     MSG_KEYS_4 = 48,
@@ -50,9 +50,9 @@ enum Msg : int {
     MSG_KEYS_PLAYER2 = 50,
     MSG_KEYS_PLAYER3 = 51,
     MSG_KEYS_PLAYER4 = 73,
-    MSG_ON = 53,            // the word of a switch that is on (first four characters shown)
-    MSG_OFF = 54,           // and of one that is off
-    MSG_TNP = 58,           // options page labels
+    MSG_ON = 53,   // the word of a switch that is on (first four characters shown)
+    MSG_OFF = 54,  // and of one that is off
+    MSG_TNP = 58,  // options page labels
     MSG_IMP = 59,
     MSG_IMMC = 60,
     MSG_TWALLS = 61,

@@ -52,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         break;
     }
 
-    const std::string T = ::strs.STR_A[MSG_GUARDED_HEAD] + std::to_string(N) + ::strs.STR_A[MSG_GUARDED_TAIL];
-    const std::string C = T.substr(0, 7) + ::strs.STR_A[MSG_CHECK_PART1] + ::strs.STR_A[MSG_CHECK_PART2];
+    const std::string T =
+        ::strs.STR_A[MSG_GUARDED_HEAD] + std::to_string(N) + ::strs.STR_A[MSG_GUARDED_TAIL];
+    const std::string C =
+        T.substr(0, 7) + ::strs.STR_A[MSG_CHECK_PART1] + ::strs.STR_A[MSG_CHECK_PART2];
     fuzz::write_file(T, text);
     fuzz::write_file(C, check);
     bool bad;

@@ -6,8 +6,8 @@
 #include <tuple>
 
 #include "arena/arena.h"
-#include "files/settings.h"
 #include "files/messages.h"
+#include "files/settings.h"
 #include "files/strings.h"
 #include "fuzz/support.h"
 #include "platform/error.h"
@@ -15,8 +15,10 @@
 namespace {
 
 auto settings() {
-    return std::make_tuple(::cfg.NCYCLES, ::cfg.FDEL, ::cfg.NUMP, ::cfg.NOFBTS, ::cfg.FLP_I, ::cfg.ES, ::cfg.KE[1], ::cfg.KE[2], ::cfg.KE[3], ::cfg.KE[4], ::cfg.HL,
-                           ::cfg.HS, ::cfg.RP, ::cfg.TNP, ::cfg.IMP, ::cfg.IMMC, ::cfg.TWALLS, ::cfg.RESCODE, ::cfg.KBUF, ::cfg.KMODE, ::cfg.DHHC, ::cfg.DHP, ::cfg.RC);
+    return std::make_tuple(::cfg.NCYCLES, ::cfg.FDEL, ::cfg.NUMP, ::cfg.NOFBTS, ::cfg.FLP_I,
+                           ::cfg.ES, ::cfg.KE[1], ::cfg.KE[2], ::cfg.KE[3], ::cfg.KE[4], ::cfg.HL,
+                           ::cfg.HS, ::cfg.RP, ::cfg.TNP, ::cfg.IMP, ::cfg.IMMC, ::cfg.TWALLS,
+                           ::cfg.RESCODE, ::cfg.KBUF, ::cfg.KMODE, ::cfg.DHHC, ::cfg.DHP, ::cfg.RC);
 }
 
 }  // namespace
@@ -35,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     if (::cfg.LMIN != 0) fuzz::fault("LMIN not reset");
     if (::cfg.NUMP > 4 || ::cfg.NOFBTS > 4) fuzz::fault("more than four players");
-    if (::cfg.RESCODE < 1 || ::cfg.RESCODE > 4) fuzz::fault("resolution " + std::to_string(::cfg.RESCODE));
+    if (::cfg.RESCODE < 1 || ::cfg.RESCODE > 4)
+        fuzz::fault("resolution " + std::to_string(::cfg.RESCODE));
     const int w[5] = {0, 640, 800, 1024, 1280};
     if (::cfg.ES * 80 < w[::cfg.RESCODE] || ::cfg.ES * 10 > w[::cfg.RESCODE])
         fuzz::fault("cell size " + std::to_string(::cfg.ES));

@@ -28,8 +28,8 @@
 
 #include "arena/arena.h"
 #include "display/display.h"
-#include "files/settings.h"
 #include "files/messages.h"
+#include "files/settings.h"
 #include "files/strings.h"
 #include "fuzz/support.h"
 #include "game/game.h"
@@ -54,7 +54,8 @@ void load_shipped() {
     fuzz::ship("coilstrs.txt");
     ::strs.SPATH = "coilstrs.txt";
     READ_STRINGS();
-    for (const auto& name : {::strs.STR_A[MSG_SETTINGS_FILE], ::strs.STR_A[MSG_WALLS_FILE]}) fuzz::ship(name);
+    for (const auto& name : {::strs.STR_A[MSG_SETTINGS_FILE], ::strs.STR_A[MSG_WALLS_FILE]})
+        fuzz::ship(name);
     INIT();
     for (int k = 0; k <= NSTR; ++k) strings[k] = ::strs.STR_A[k];
     for (int p = 1; p <= 4; ++p) shipped_keys[p] = ::cfg.KE[p];
@@ -105,7 +106,8 @@ void choose_settings(Input& in) {
     ::cfg.IMP = chance(in.next());
     ::cfg.DHP = chance(in.next());
     const uint8_t ticks = in.next();
-    ::cfg.IMMC = static_cast<int16_t>((hand ? static_cast<int8_t>(ticks << 4) / 16 : ticks & 15) * 25);
+    ::cfg.IMMC =
+        static_cast<int16_t>((hand ? static_cast<int8_t>(ticks << 4) / 16 : ticks & 15) * 25);
     ::cfg.DHHC = static_cast<int16_t>((hand ? static_cast<int8_t>(ticks) / 16 : ticks >> 4) * 25);
     ::cfg.NCYCLES = static_cast<uint16_t>(hand ? in.next() : 1 + in.next() % 128);
     uint32_t delay = in.next();
@@ -155,7 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     game_setup();
     if (!::arena.TD) check("after the set-up", 0);
     int idle = 0;
-    for (int pass = 1; pass <= MAX_PASSES && !::arena.EXT && !::arena.TD && idle < IDLE_PASSES; ++pass) {
+    for (int pass = 1; pass <= MAX_PASSES && !::arena.EXT && !::arena.TD && idle < IDLE_PASSES;
+         ++pass) {
         if (!::game.PAUSE) {
             tick();
             if (!::arena.TD) check("after the tick", pass);

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const auto expect = fuzz::dos_lines(text);
     for (std::size_t k = 1; k <= NSTR; ++k) {
         const std::string want = k <= expect.size() ? expect[k - 1] : "";
-        if (::strs.STR_A[k] != want) fuzz::fault("entry " + std::to_string(k) + " differs from its line");
+        if (::strs.STR_A[k] != want)
+            fuzz::fault("entry " + std::to_string(k) + " differs from its line");
     }
     if (!::strs.STR_A[0].empty()) fuzz::fault("entry 0 was written");
     return 0;

@@ -8,8 +8,8 @@
 
 #include "arena/arena.h"
 #include "display/display.h"
-#include "files/settings.h"
 #include "files/messages.h"
+#include "files/settings.h"
 #include "files/strings.h"
 #include "fuzz/support.h"
 #include "game/game.h"
@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         for (int y = 0; y < MAPH_TXT; ++y) {
             const uint8_t c = ::arena.MAP[x][y];
             if (c != 0 && c != 5) fuzz::fault("code " + std::to_string(c) + " laid");
-            if (c == 5 && (x < lo || y < lo || x > ::arena.HM - 1 || y > ::arena.VM - 1 || !on_grid(x, y)))
+            if (c == 5 &&
+                (x < lo || y < lo || x > ::arena.HM - 1 || y > ::arena.VM - 1 || !on_grid(x, y)))
                 fuzz::fault("wall outside the arena at (" + std::to_string(x) + ", " +
                             std::to_string(y) + ")");
         }

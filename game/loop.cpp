@@ -4,8 +4,8 @@
 #include "bot_new2/bots.h"
 #include "controls/controls.h"
 #include "display/display.h"
-#include "files/settings.h"
 #include "files/messages.h"
+#include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"
 #include "game/record.h"
@@ -76,8 +76,9 @@ void CORRECT_DELAY() {
         game.TSO = game.TS;
         // A speed of 0 ticks a second (read from a short settings file) has no delay to aim at.
         if (game.FIRSTRUN && cfg.NCYCLES > 0)
-            cfg.FDEL = std::clamp(round_delay(static_cast<double>(cfg.FDEL) * game.CNT01 / cfg.NCYCLES), 1,
-                              plat::MAX_DELAY);
+            cfg.FDEL =
+                std::clamp(round_delay(static_cast<double>(cfg.FDEL) * game.CNT01 / cfg.NCYCLES), 1,
+                           plat::MAX_DELAY);
         game.CNT01 = 0;
         game.DFLAG = false;
     } else if (game.DFLAG) {
@@ -103,7 +104,8 @@ void tick() {
         arena.MOVED[i] = false;
         game.ORDER[i] = 0;
     }
-    for (std::size_t k = 1; k <= game.QQQ.size(); ++k) game.ORDER[k] = static_cast<uint8_t>(WHKEY(game.QQQ[k - 1]));
+    for (std::size_t k = 1; k <= game.QQQ.size(); ++k)
+        game.ORDER[k] = static_cast<uint8_t>(WHKEY(game.QQQ[k - 1]));
     for (int h = 1; h <= cfg.NUMP; ++h) {
         int16_t p = game.ORDER[h];
         if (p < 1 || p > 4) continue;

@@ -16,10 +16,8 @@ int run_program(const char* name, bool text, void (*install)(), int argc, char**
     // but with a status that says it failed.
     const bool checked = startup();
     if (checked) {
-        if (rec::replaying())
-            rec::replay();
-        else
-            main_menu();
+        if (rec::replaying()) rec::replay();
+        else main_menu();
     }
     graph_done();
     return checked ? 0 : 1;

@@ -6,8 +6,8 @@
 #include "arena/arena.h"
 #include "display/display.h"
 #include "files/check.h"
-#include "files/settings.h"
 #include "files/messages.h"
+#include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"
 #include "game/record.h"
@@ -71,8 +71,7 @@ bool startup() {
         WRTLN(strs.STR_A[MSG_DAMAGED_2]);
         WRTLN(strs.STR_A[MSG_DAMAGED_3]);
         plat::readkey();
-        while (!plat::keypressed_wait(20)) {
-        }
+        while (!plat::keypressed_wait(20)) {}
         CRASH();
         return false;
     }

@@ -1,8 +1,8 @@
 #include "arena/arena.h"
 #include "controls/controls.h"
 #include "display/display.h"
-#include "files/settings.h"
 #include "files/messages.h"
+#include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"
 #include "platform/keyboard.h"
@@ -73,10 +73,12 @@ void page_arena() {
 }
 
 void page_keys() {
-    static const int heading[5] = {0, MSG_KEYS_PLAYER1, MSG_KEYS_PLAYER2, MSG_KEYS_PLAYER3, MSG_KEYS_PLAYER4};
+    static const int heading[5] = {0, MSG_KEYS_PLAYER1, MSG_KEYS_PLAYER2, MSG_KEYS_PLAYER3,
+                                   MSG_KEYS_PLAYER4};
     for (;;) {
         SHOWPAGE(MSG_PAGE_KEYS);
-        for (int k : {MSG_KEYS_1, MSG_KEYS_2, MSG_KEYS_3, MSG_KEYS_4, MSG_KEYS_5, MSG_PAGE_FOOT}) WRTLN(strs.STR_A[k]);
+        for (int k : {MSG_KEYS_1, MSG_KEYS_2, MSG_KEYS_3, MSG_KEYS_4, MSG_KEYS_5, MSG_PAGE_FOOT})
+            WRTLN(strs.STR_A[k]);
         WRTLN("");
         for (int16_t p = 1; p <= 4; ++p) {
             WRT(strs.STR_A[heading[p]]);

@@ -418,8 +418,7 @@ Recording parse(const std::string& bytes, bool text) {
     static const int width[5] = {0, 640, 800, 1024, 1280};
     const bool sound = s.nump >= 0 && s.nump <= 4 && s.nofbts >= 0 && s.nofbts <= 4 &&
                        s.rescode >= 1 && s.rescode <= 4 && s.hm >= 3 && s.hm <= w && s.vm >= 3 &&
-                       s.vm <= h && 80 * s.es >= width[s.rescode] &&
-                       10 * s.es <= width[s.rescode];
+                       s.vm <= h && 80 * s.es >= width[s.rescode] && 10 * s.es <= width[s.rescode];
     if (!sound || count_passes(out.stream) != o.passes) throw Refusal{DAMAGED};
     // The set-up clears the arena before the walls file is laid: only walls can stand there.
     // Beyond it the grid may keep what an earlier, larger arena left.
@@ -476,17 +475,13 @@ bool replaying() { return st.replay; }
 void reset() { st = State{}; }
 
 void settings() {
-    if (st.replay)
-        apply(st.r.start);
-    else
-        INIT();
+    if (st.replay) apply(st.r.start);
+    else INIT();
 }
 
 void seed_random() {
-    if (st.replay)
-        plat::randseed(st.r.start.seed);
-    else
-        st.r.start.seed = plat::randomize();
+    if (st.replay) plat::randseed(st.r.start.seed);
+    else st.r.start.seed = plat::randomize();
 }
 
 void lay_walls() {
@@ -538,10 +533,8 @@ uint8_t read_key() {
         return static_cast<uint8_t>(st.r.stream[st.keys_at++]);
     }
     const uint8_t c = plat::readkey();
-    if (st.pass_len < PASS_CAPACITY)
-        st.pass_keys[st.pass_len++] = c;
-    else
-        st.overflow = true;
+    if (st.pass_len < PASS_CAPACITY) st.pass_keys[st.pass_len++] = c;
+    else st.overflow = true;
     return c;
 }
 

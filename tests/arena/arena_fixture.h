@@ -80,13 +80,15 @@ protected:
                 for (;;) {
                     const auto [cx, cy] = body.back();
                     std::vector<std::pair<int, int>> next;
-                    for (auto [nx, ny] : {std::pair{cx + 1, cy}, {cx, cy + 1}, {cx - 1, cy}, {cx, cy - 1}}) {
+                    for (auto [nx, ny] :
+                         {std::pair{cx + 1, cy}, {cx, cy + 1}, {cx - 1, cy}, {cx, cy - 1}}) {
                         bool visited = false;
                         for (auto s : body) visited = visited || s == std::pair{nx, ny};
                         if (!visited && ch(nx, ny) == '0' + p) next.push_back({nx, ny});
                     }
                     if (next.empty()) break;
-                    ASSERT_EQ(next.size(), 1u) << "snake " << p << " branches at " << cx << "," << cy;
+                    ASSERT_EQ(next.size(), 1u)
+                        << "snake " << p << " branches at " << cx << "," << cy;
                     body.push_back(next[0]);
                 }
                 put_snake(p, body);
@@ -104,7 +106,8 @@ protected:
         ::arena.LI[p] = true;
         ::arena.DI[p] = 1;
         if (::arena.NV[p] > 1) {
-            const int dx = ::arena.PIX[p][1] - ::arena.PIX[p][2], dy = ::arena.PIY[p][1] - ::arena.PIY[p][2];
+            const int dx = ::arena.PIX[p][1] - ::arena.PIX[p][2],
+                      dy = ::arena.PIY[p][1] - ::arena.PIY[p][2];
             ::arena.DI[p] = dx > 0 ? 1 : dx < 0 ? 3 : dy > 0 ? 2 : 4;
         }
         ::arena.HCI[p] = CI[p];
@@ -122,8 +125,10 @@ protected:
             rows.push_back(r);
         }
         for (int p = 1; p <= 4; ++p)
-            if (::arena.LI[p] && ::arena.NV[p] >= 1 && ::arena.MAP[::arena.PIX[p][1]][::arena.PIY[p][1]] == p)
-                rows[::arena.PIY[p][1] - base()][::arena.PIX[p][1] - base()] = static_cast<char>('a' + p - 1);
+            if (::arena.LI[p] && ::arena.NV[p] >= 1 &&
+                ::arena.MAP[::arena.PIX[p][1]][::arena.PIY[p][1]] == p)
+                rows[::arena.PIY[p][1] - base()][::arena.PIX[p][1] - base()] =
+                    static_cast<char>('a' + p - 1);
         return rows;
     }
 
@@ -136,7 +141,9 @@ protected:
     }
     static bool outlined(int x, int y) { return plat::txt::cell(x, y).ch == 177; }
 #else
-    static int colour(int x, int y) { return plat::gfx::getpixel(x * ::cfg.ES + ::cfg.ES / 2, y * ::cfg.ES + ::cfg.ES / 2); }
+    static int colour(int x, int y) {
+        return plat::gfx::getpixel(x * ::cfg.ES + ::cfg.ES / 2, y * ::cfg.ES + ::cfg.ES / 2);
+    }
     static bool outlined(int x, int y) {
         return plat::gfx::getpixel(x * ::cfg.ES + 1, y * ::cfg.ES + 1) == 15 && colour(x, y) != 15;
     }
@@ -160,7 +167,8 @@ protected:
         for (std::string& r : rows)
             for (char& c : r)
                 if (c >= 'a' && c <= 'd') c = static_cast<char>(c - 'a' + '1');
-        if (::arena.MAP[::food.XPI[1]][::food.YPI[1]] == 0) rows[::food.YPI[1] - base()][::food.XPI[1] - base()] = '*';
+        if (::arena.MAP[::food.XPI[1]][::food.YPI[1]] == 0)
+            rows[::food.YPI[1] - base()][::food.XPI[1] - base()] = '*';
         return rows;
     }
     static std::vector<std::string> shown() {
@@ -171,7 +179,8 @@ protected:
                 const int c = colour(x, y);
                 char ch = c == 0 ? '.' : c == 8 ? '#' : c == 3 ? '*' : '?';
                 for (int p = 1; p <= 4; ++p)
-                    if (c != 0 && (c == CI[p] || c == ::arena.HCI[p])) ch = static_cast<char>('0' + p);
+                    if (c != 0 && (c == CI[p] || c == ::arena.HCI[p]))
+                        ch = static_cast<char>('0' + p);
                 r += ch;
             }
             rows.push_back(r);

@@ -47,10 +47,12 @@ TEST_F(ArenaTest, EffectChancesAreOneTenthBelowTheSetting) {
 }
 
 TEST_P(Food, IsPlacedOnFreeCellsOfThePlayingFieldOnly) {
-    picture({"#######",
-             "#..#..#",
-             "#.1a..#",
-             "#######",});
+    picture({
+        "#######",
+        "#..#..#",
+        "#.1a..#",
+        "#######",
+    });
     ::food.DP = 3;
     std::vector<std::pair<int, int>> seen;
     for (int i = 0; i < 400; ++i) {
@@ -67,9 +69,11 @@ TEST_P(Food, IsPlacedOnFreeCellsOfThePlayingFieldOnly) {
 }
 
 TEST_P(Food, OnAFullFieldTheGameEndsAsWithNoRoom) {
-    picture({"######",
-             "#1a#.#",
-             "######",});
+    picture({
+        "######",
+        "#1a#.#",
+        "######",
+    });
     ::arena.MAP[base() + 4][base() + 1] = 5;
     PRISE();
     EXPECT_TRUE(::arena.EXT);
@@ -165,12 +169,14 @@ TEST_P(Food, AWallDropsAcrossTheTrackRightBehindTheFood) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("direction " + std::to_string(c.dp));
-        picture({"#######",
-                 "#.....#",
-                 "#..*..#",
-                 "#.....#",
-                 "#.....#",
-                 "#######",});
+        picture({
+            "#######",
+            "#.....#",
+            "#..*..#",
+            "#.....#",
+            "#.....#",
+            "#######",
+        });
         if (c.dp == 4) ::food.XPI[1] = static_cast<int16_t>(base() + 2);
         for (int k = 1; k <= 3; ++k) ::food.WX[k] = -1;
         ::food.ND = 0;
@@ -192,10 +198,12 @@ TEST_P(Food, AWallDropsAcrossTheTrackRightBehindTheFood) {
 }
 
 TEST_P(Food, AFoodWallSkipsCellsThatAreTaken) {
-    picture({"######",
-             "#1a..#",
-             "#.*..#",
-             "######",});
+    picture({
+        "######",
+        "#1a..#",
+        "#.*..#",
+        "######",
+    });
     for (int k = 1; k <= 3; ++k) ::food.WX[k] = -1;
     ::food.DP = 2;  // blocked by the border: the food stays, the wall goes on the row above
     ::food.WW = true;

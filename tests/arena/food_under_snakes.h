@@ -19,18 +19,32 @@ struct FoodUnderSnake {
 
 inline std::vector<FoodUnderSnake> food_under_snakes() {
     return {
-        {"the tail moves off the food", {"#######", "#11a..#", "#######"}, 1, 1,
-         [] { MOV(1); }, {"#######", "#*111.#", "#######"}},
-        {"a snake held by a wall shrinks off the food", {"#####", "#11a#", "#####"}, 1, 1,
-         [] { MOV(1); }, {"#####", "#*11#", "#####"}},
-        {"an immune snake's tail moves off the food", {"#######", "#11a..#", "#######"}, 1, 1,
+        {"the tail moves off the food",
+         {"#######", "#11a..#", "#######"},
+         1,
+         1,
+         [] { MOV(1); },
+         {"#######", "#*111.#", "#######"}},
+        {"a snake held by a wall shrinks off the food",
+         {"#####", "#11a#", "#####"},
+         1,
+         1,
+         [] { MOV(1); },
+         {"#####", "#*11#", "#####"}},
+        {"an immune snake's tail moves off the food",
+         {"#######", "#11a..#", "#######"},
+         1,
+         1,
          [] {
              ::arena.IMI[1] = true;
              ::arena.IMC[1] = 5;
              MOV(1);
          },
          {"#######", "#*111.#", "#######"}},
-        {"the food moves out from under a snake", {"#######", "#.11a.#", "#######"}, 2, 1,
+        {"the food moves out from under a snake",
+         {"#######", "#.11a.#", "#######"},
+         2,
+         1,
          [] {
              ::food.DP = 3;
              PRISE1();

@@ -19,12 +19,9 @@ struct RaceCase {
 };
 
 TEST_F(Movement, TwoSnakesRacingForOneCellTheFirstMovedTakesIt) {
-    const Rows start = {"########",
-                        "#11a...#",
-                        "#...b..#",
-                        "#...2..#",
-                        "#...2..#",
-                        "########",};
+    const Rows start = {
+        "########", "#11a...#", "#...b..#", "#...2..#", "#...2..#", "########",
+    };
     const RaceCase cases[] = {
         {1, false, {"########", "#.11a..#", "#...b..#", "#...2..#", "#......#", "########"}, 3, 2},
         {1, true, {"########", "#.11a..#", "#...b..#", "#...2..#", "#......#", "########"}, 4, 2},
@@ -32,7 +29,8 @@ TEST_F(Movement, TwoSnakesRacingForOneCellTheFirstMovedTakesIt) {
         {2, true, {"########", "#.1ab..#", "#...2..#", "#...2..#", "#......#", "########"}, 2, 4},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("snake " + std::to_string(c.first) + " first, kill mode " + std::to_string(c.kmode));
+        SCOPED_TRACE("snake " + std::to_string(c.first) + " first, kill mode " +
+                     std::to_string(c.kmode));
         picture(start);
         ::cfg.KMODE = c.kmode;
         MOV(static_cast<int16_t>(c.first));
@@ -51,9 +49,11 @@ TEST_F(Movement, TwoSnakesRacingForOneCellTheFirstMovedTakesIt) {
 }
 
 TEST_F(Movement, TheCellATailLeavesIsFreeOnlyIfThatSnakeMovedFirst) {
-    const Rows start = {"########",
-                        "#1a22b.#",
-                        "########",};
+    const Rows start = {
+        "########",
+        "#1a22b.#",
+        "########",
+    };
     picture(start);
     MOV(2);
     MOV(1);
@@ -68,10 +68,12 @@ TEST_F(Movement, TheCellATailLeavesIsFreeOnlyIfThatSnakeMovedFirst) {
 }
 
 TEST_F(Movement, OwnTailBlocks) {
-    picture({"######",
-             "#....#",
-             "#....#",
-             "######",});
+    picture({
+        "######",
+        "#....#",
+        "#....#",
+        "######",
+    });
     put_snake(1, {{1, 1}, {2, 1}, {2, 2}, {1, 2}});
     ::arena.DI[1] = 2;
     MOV(1);
@@ -81,9 +83,11 @@ TEST_F(Movement, OwnTailBlocks) {
 }
 
 TEST_F(Movement, ALengthThreeSnakeAgainstAWallShrinksAndDies) {
-    picture({"#######",
-             "#.11a##",
-             "#######",});
+    picture({
+        "#######",
+        "#.11a##",
+        "#######",
+    });
     paint_all(9);
     const int nis[] = {2, 1, 0};
     const Rows pictures[] = {{"#######", "#..1a##", "#######"},
@@ -110,10 +114,12 @@ TEST_F(Movement, ALengthThreeSnakeAgainstAWallShrinksAndDies) {
 }
 
 TEST_F(Movement, DeathAgainstAnotherSnakeScoresForIt) {
-    picture({"#######",
-             "#22b1.#",
-             "#...a.#",
-             "#######",});
+    picture({
+        "#######",
+        "#22b1.#",
+        "#...a.#",
+        "#######",
+    });
     for (int t = 0; t < 3; ++t) MOV(2);
     EXPECT_FALSE(::arena.LI[2]);
     EXPECT_EQ(::arena.FRAGI[1], 1);
@@ -125,11 +131,13 @@ TEST_F(Movement, DeathAgainstAnotherSnakeScoresForIt) {
 
 TEST_P(Moves, DeathAgainstItselfScoresForItself) {
     // On a field one column wide the open border leads a snake heading right onto its own head.
-    picture({"###",
-             "#a#",
-             "#1#",
-             "#1#",
-             "###",});
+    picture({
+        "###",
+        "#a#",
+        "#1#",
+        "#1#",
+        "###",
+    });
     ::cfg.TWALLS = true;
     ::arena.DI[1] = 1;
     for (int t = 0; t < 3; ++t) MOV(1);
@@ -147,9 +155,9 @@ struct StepCase {
 TEST_F(Movement, StepAndWrapAroundTheBorder) {
     // A 10 x 8 arena: coilgfx cells 0..9 x 0..7, coiltxt 1..10 x 1..8.
     const StepCase cases[] = {
-        {false, true, 8, 3, 1, 1, 3}, {false, true, 1, 3, 3, 8, 3}, {false, true, 4, 6, 2, 4, 1},
+        {false, true, 8, 3, 1, 1, 3}, {false, true, 1, 3, 3, 8, 3},  {false, true, 4, 6, 2, 4, 1},
         {false, true, 4, 1, 4, 4, 6}, {false, false, 8, 3, 1, 9, 3}, {false, false, 4, 1, 4, 4, 0},
-        {true, true, 9, 3, 1, 2, 3},  {true, true, 2, 3, 3, 9, 3},  {true, true, 4, 7, 2, 4, 2},
+        {true, true, 9, 3, 1, 2, 3},  {true, true, 2, 3, 3, 9, 3},   {true, true, 4, 7, 2, 4, 2},
         {true, true, 4, 2, 4, 4, 7},  {true, false, 9, 3, 1, 10, 3}, {true, false, 2, 3, 3, 1, 3},
         {false, true, 4, 4, 0, 4, 4}, {true, true, 4, 4, 5, 4, 4},
     };
@@ -159,7 +167,8 @@ TEST_F(Movement, StepAndWrapAroundTheBorder) {
         text_build = c.txt;
         ::cfg.TWALLS = c.twalls;
         int16_t x = -1, y = -1;
-        ADDON(x, y, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), static_cast<int16_t>(c.d));
+        ADDON(x, y, static_cast<int16_t>(c.x), static_cast<int16_t>(c.y),
+              static_cast<int16_t>(c.d));
         EXPECT_EQ(x, c.ex) << c.txt << c.twalls << " from " << c.x << "," << c.y << " dir " << c.d;
         EXPECT_EQ(y, c.ey) << c.txt << c.twalls << " from " << c.x << "," << c.y << " dir " << c.d;
     }
@@ -167,16 +176,20 @@ TEST_F(Movement, StepAndWrapAroundTheBorder) {
 
 TEST_P(Moves, WrapsIntoTheFarEdgeOrIsHeldByItsOccupant) {
     ::cfg.TWALLS = true;
-    picture({"##########",
-             "#....11a.#",
-             "##########",});
+    picture({
+        "##########",
+        "#....11a.#",
+        "##########",
+    });
     MOV(1);
     MOV(1);
     EXPECT_EQ(arena(), (Rows{"##########", "#a.....11#", "##########"}));
-    picture({"##########",
-             "#b...11a.#",
-             "#2.......#",
-             "##########",});
+    picture({
+        "##########",
+        "#b...11a.#",
+        "#2.......#",
+        "##########",
+    });
     MOV(1);
     MOV(1);
     EXPECT_EQ(::arena.NI[1], 2) << "held by snake 2 across the border";
@@ -189,14 +202,18 @@ TEST_F(Movement, ImmunityKeepsLengthAndGivesNoGrowthInKillMode) {
         bool kmode, immune;
         int ni1, ni2;
     };
-    const Case cases[] = {{false, false, 3, 1}, {true, false, 5, 1}, {false, true, 3, 3}, {true, true, 3, 3}};
+    const Case cases[] = {
+        {false, false, 3, 1}, {true, false, 5, 1}, {false, true, 3, 3}, {true, true, 3, 3}};
     for (const auto& c : cases) {
-        SCOPED_TRACE("kill mode " + std::to_string(c.kmode) + ", immune " + std::to_string(c.immune));
-        picture({"#######",
-                 "#22b1.#",
-                 "#...1.#",
-                 "#...a.#",
-                 "#######",});
+        SCOPED_TRACE("kill mode " + std::to_string(c.kmode) + ", immune " +
+                     std::to_string(c.immune));
+        picture({
+            "#######",
+            "#22b1.#",
+            "#...1.#",
+            "#...a.#",
+            "#######",
+        });
         ::cfg.KMODE = c.kmode;
         ::arena.IMI[2] = c.immune;
         ::arena.IMC[2] = c.immune ? 10 : 0;
@@ -210,9 +227,11 @@ TEST_F(Movement, ImmunityKeepsLengthAndGivesNoGrowthInKillMode) {
 }
 
 TEST_F(Movement, AnImmuneSnakeIsOutlinedUntilItsLastImmuneTick) {
-    picture({"##########",
-             "#11a.....#",
-             "##########",});
+    picture({
+        "##########",
+        "#11a.....#",
+        "##########",
+    });
     ::arena.IMI[1] = true;
     ::arena.IMC[1] = 5;
     MOV(1);
@@ -228,9 +247,11 @@ TEST_F(Movement, AnImmuneSnakeIsOutlinedUntilItsLastImmuneTick) {
 }
 
 TEST_F(Movement, EatingWhileBlockedKeepsTheLength) {
-    picture({"#######",
-             "#.11a##",
-             "#######",});
+    picture({
+        "#######",
+        "#.11a##",
+        "#######",
+    });
     ::arena.PRII[1] = true;
     paint_all(9);
     MOV(1);
@@ -242,9 +263,11 @@ TEST_F(Movement, EatingWhileBlockedKeepsTheLength) {
 }
 
 TEST_F(Movement, EatingGrowsByOneAndGivesTheEffects) {
-    picture({"##########",
-             "#11a.....#",
-             "##########",});
+    picture({
+        "##########",
+        "#11a.....#",
+        "##########",
+    });
     ::arena.PRII[1] = true;
     ::food.IMM = ::food.DHH = true;
     ::cfg.IMMC = 30;
@@ -260,18 +283,26 @@ TEST_F(Movement, EatingGrowsByOneAndGivesTheEffects) {
 }
 
 TEST_F(Movement, ReversalFoodTurnsTheOtherLiveSnakesInTheEatersCall) {
-    picture({"##########",
-             "#11a.....#",
-             "#22b.....#",
-             "#33c.....#",
-             "#44d.....#",
-             "##########",});
+    picture({
+        "##########",
+        "#11a.....#",
+        "#22b.....#",
+        "#33c.....#",
+        "#44d.....#",
+        "##########",
+    });
     ::arena.LI[4] = false;
     ::arena.PRII[1] = true;
     ::food.BAD = true;
     MOV(1);
-    EXPECT_EQ(arena(), (Rows{"##########", "#111a....#", "#b22.....#", "#c33.....#", "#444.....#",
-                             "##########",}));
+    EXPECT_EQ(arena(), (Rows{
+                           "##########",
+                           "#111a....#",
+                           "#b22.....#",
+                           "#c33.....#",
+                           "#444.....#",
+                           "##########",
+                       }));
     EXPECT_EQ(::arena.DI[1], 1);
     EXPECT_EQ(::arena.DI[2], 3);
     EXPECT_EQ(::arena.DI[3], 3);
@@ -292,9 +323,11 @@ TEST_F(Movement, TailEraseNeedsItsCellTheLengthAndNotTheHead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        picture({"##########",
-                 "#11a.....#",
-                 "##########",});
+        picture({
+            "##########",
+            "#11a.....#",
+            "##########",
+        });
         c.prepare();
         const uint8_t before = ::arena.MAP[1][1];
         paint_all(9);
@@ -305,9 +338,11 @@ TEST_F(Movement, TailEraseNeedsItsCellTheLengthAndNotTheHead) {
     }
     // A tail entry that names the head's own cell is kept while the snake is longer than 2.
     for (int16_t ni : {3, 2}) {
-        picture({"##########",
-                 "#11a.....#",
-                 "##########",});
+        picture({
+            "##########",
+            "#11a.....#",
+            "##########",
+        });
         ::arena.NI[1] = ni;
         ::arena.NV[1] = ni;
         ::arena.PIX[1][ni] = 4;  // becomes entry ni + 1 after the shift: the new head
@@ -320,9 +355,11 @@ TEST_F(Movement, ADoubleHeadShowsTheHeadColourAtBothEnds) {
     ::cfg.HL = true;
     for (bool dhead : {false, true}) {
         SCOPED_TRACE(dhead ? "double head" : "one head");
-        picture({"##########",
-                 "#111a....#",
-                 "##########",});
+        picture({
+            "##########",
+            "#111a....#",
+            "##########",
+        });
         ::arena.HCI[1] = CI[1] + 8;
         ::arena.DHEAD[1] = dhead;
         paint_all(9);
@@ -336,9 +373,11 @@ TEST_F(Movement, ADoubleHeadShowsTheHeadColourAtBothEnds) {
 }
 
 TEST_F(Movement, ALengthOneSnakeIsDrawnInTheHeadColourOnly) {
-    picture({"######",
-             "#a...#",
-             "######",});
+    picture({
+        "######",
+        "#a...#",
+        "######",
+    });
     ::arena.HCI[1] = CI[1] + 8;
     paint_all(9);
     MOV(1);

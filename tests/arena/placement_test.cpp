@@ -17,14 +17,18 @@ TEST_P(Placement, OnlyTheOneTenCellRunIsTaken) {
     // 1..3, the last one the border; row 2 is blocked. coiltxt draws them in columns 2..11 (only
     // 2 will do) of its one row.
     if (text_build)
-        picture({"############",
-                 "#..........#",
-                 "############",});
+        picture({
+            "############",
+            "#..........#",
+            "############",
+        });
     else
-        picture({"############",
-                 "#..........#",
-                 "#.........##",
-                 "############",});
+        picture({
+            "############",
+            "#..........#",
+            "#.........##",
+            "############",
+        });
     for (uint32_t seed = 1; seed <= 20; ++seed) {
         const auto before = arena();
         plat::randseed(seed);
@@ -41,7 +45,8 @@ TEST_P(Placement, OnlyTheOneTenCellRunIsTaken) {
         EXPECT_EQ(::arena.DI[2], 1);
         EXPECT_EQ(::arena.DLOG[2], 1);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(::arena.MAP[x + i][y], 2);
-        for (int i = 3; i < 10; ++i) EXPECT_EQ(::arena.MAP[x + i][y], 0) << "the seven cells ahead are free";
+        for (int i = 3; i < 10; ++i)
+            EXPECT_EQ(::arena.MAP[x + i][y], 0) << "the seven cells ahead are free";
         EXPECT_EQ(arena_faults(), "");
         for (int i = 0; i < 3; ++i) ::arena.MAP[x + i][y] = 0;
         ::arena.LI[2] = false;
@@ -68,7 +73,8 @@ TEST_P(Placement, RunsReachingTheRightBorderOrOnTheBottomRowAreRejected) {
         for (int i = 0; i < 3; ++i) ::arena.MAP[x3 + i][y3] = 0;
     }
     for (int x = base() + 1; x <= last_x; ++x) EXPECT_TRUE(x_seen[x]) << "column " << x;
-    for (int y = base() + 1; y <= base() + ::arena.VM - 2; ++y) EXPECT_TRUE(y_seen[y]) << "row " << y;
+    for (int y = base() + 1; y <= base() + ::arena.VM - 2; ++y)
+        EXPECT_TRUE(y_seen[y]) << "row " << y;
 }
 
 TEST_P(Placement, NoRoomEndsTheGameAfterAHundredMisses) {
@@ -120,9 +126,11 @@ TEST_P(Placement, IsDrawnInBodyColourWithTheHeadBrightWhenAsked) {
 
 TEST_P(Placement, MayLieOverTheFood) {
     // The only run there is starts on the food.
-    picture({"############",
-             "#*.........#",
-             "############",});
+    picture({
+        "############",
+        "#*.........#",
+        "############",
+    });
     PLACESNK(1);
     ASSERT_FALSE(::arena.EXT);
     EXPECT_EQ(::arena.PIX[1][3], base() + 1);
@@ -134,16 +142,20 @@ TEST_P(Placement, MayLieOverTheFood) {
 INSTANTIATE_TEST_SUITE_P(, Placement, ::testing::Bool(), program_name);
 
 TEST_F(ArenaTest, RemovalErasesSegmentsUpToTheNominalLength) {
-    picture({"#########",
-             "#.111a..#",
-             "#########",});
+    picture({
+        "#########",
+        "#.111a..#",
+        "#########",
+    });
     paint_all(9);
     ::arena.LI[1] = false;
     ::arena.NI[1] = 2;
     DELSNK(1);
-    EXPECT_EQ(arena(), (std::vector<std::string>{"#########",
-                                                 "#.11....#",
-                                                 "#########",}));
+    EXPECT_EQ(arena(), (std::vector<std::string>{
+                           "#########",
+                           "#.11....#",
+                           "#########",
+                       }));
     EXPECT_EQ(colour(5, 1), 0);
     EXPECT_EQ(colour(4, 1), 0);
     EXPECT_EQ(colour(3, 1), 9);

@@ -62,11 +62,13 @@ TEST_F(ArenaTest, ReversalOfAShortSnakeTurnsItsDirectionRound) {
 }
 
 TEST_F(ArenaTest, ReversingTheOthersSparesTheEaterAndTheDead) {
-    picture({"##########",
-             "#11a.....#",
-             "#22b.....#",
-             "#33c.....#",
-             "##########",});
+    picture({
+        "##########",
+        "#11a.....#",
+        "#22b.....#",
+        "#33c.....#",
+        "##########",
+    });
     ::arena.LI[3] = false;
     TURNOVER(1);
     EXPECT_EQ(::arena.PIX[1][1], 3);
@@ -86,9 +88,11 @@ TEST_P(Reversal, AcrossAnOpenBorderTheReversedSnakeFacesItsOwnNeck) {
     // The body runs through the border: the new head's neck lies at the far edge of the field,
     // and the plain comparison of coordinates sends the head that way, into its own body.
     ::cfg.TWALLS = true;
-    picture({"########",
-             "#......#",
-             "########",});
+    picture({
+        "########",
+        "#......#",
+        "########",
+    });
     const int left = base() + 1, right = base() + ::arena.HM - 2;
     put_snake(1, {{left + 1, base() + 1}, {left, base() + 1}, {right, base() + 1}});
     TURN1(1);

@@ -92,7 +92,8 @@ protected:
         ::cfg.FDEL = 1;
         ::cfg.NUMP = static_cast<int16_t>(pick(1, 4));
         // Now and then more computer players than snakes.
-        ::cfg.NOFBTS = static_cast<int16_t>(chance(0.1) ? pick(::cfg.NUMP, 4) : pick(0, ::cfg.NUMP));
+        ::cfg.NOFBTS =
+            static_cast<int16_t>(chance(0.1) ? pick(::cfg.NUMP, 4) : pick(0, ::cfg.NUMP));
         ::cfg.KE[1] = "wads";
         ::cfg.KE[2] = "ijlk";
         ::cfg.KE[3] = "tfhg";
@@ -122,12 +123,9 @@ protected:
         const int n = pick(0, 3);
         for (int k = 0; k < n; ++k) {
             const int what = pick(0, 19);
-            if (what == 0)
-                plat::fake::keys(std::string(1, '\0') + arrows[pick(0, 3)]);
-            else if (what == 1)
-                plat::fake::keys("/");
-            else
-                plat::fake::keys(std::string(1, ::cfg.KE[pick(1, 4)][pick(0, 3)]));
+            if (what == 0) plat::fake::keys(std::string(1, '\0') + arrows[pick(0, 3)]);
+            else if (what == 1) plat::fake::keys("/");
+            else plat::fake::keys(std::string(1, ::cfg.KE[pick(1, 4)][pick(0, 3)]));
         }
     }
 

@@ -81,7 +81,8 @@ Layout replay(uint32_t seed) {
         const int c = wl + plat::random((horizontal ? ::arena.HM : ::arena.VM) - 2 * wl);
         const int line = plat::random((horizontal ? ::arena.VM : ::arena.HM) - 2) + 1;
         const int a = plat::random(wl), b = plat::random(wl);
-        for (int k = c - b; k <= c + a; ++k) l.cells.insert(horizontal ? std::pair{k, line} : std::pair{line, k});
+        for (int k = c - b; k <= c + a; ++k)
+            l.cells.insert(horizontal ? std::pair{k, line} : std::pair{line, k});
         l.before_last = l.total;
         l.total += a + b + 1;
     }
@@ -101,7 +102,8 @@ TEST_P(Walls, GeneratedLayoutFollowsTheDrawsUntilTheDensityIsReached) {
         GENERATE_MAP();
         EXPECT_EQ(walls_in_grid(), want.cells);
         for (auto [x, y] : want.cells) {
-            ASSERT_TRUE(x >= 1 && x <= ::arena.HM - 2 && y >= 1 && y <= ::arena.VM - 2) << x << "," << y;
+            ASSERT_TRUE(x >= 1 && x <= ::arena.HM - 2 && y >= 1 && y <= ::arena.VM - 2)
+                << x << "," << y;
             ASSERT_EQ(colour(x, y), 8);
         }
         if (flp == 0) {
@@ -156,7 +158,9 @@ protected:
         std::filesystem::remove_all(dir);
         BothPrograms::TearDown();
     }
-    void write(const std::string& text) { std::ofstream(::strs.STR_A[2], std::ios::binary) << text; }
+    void write(const std::string& text) {
+        std::ofstream(::strs.STR_A[2], std::ios::binary) << text;
+    }
     // The cells the file laid, as file column and row.
     Cells laid() {
         Cells c;
@@ -175,16 +179,37 @@ TEST_P(WallsFile, OnesBecomeWallsAnchoredAtTheArenasCorner) {
     };
     const Case cases[] = {
         {"plain grid, values 2 and -1 lay nothing, the rest of a line is skipped",
-         "4\r\n3\r\n1 0 0 1\r\n0 1 2 -1\r\n1 0 0 1 1 1\r\n", 10, 8, {{0, 0}, {3, 0}, {1, 1}, {0, 2}, {3, 2}}},
-        {"cut at the right and at the bottom", "4\r\n3\r\n1 0 1 1\r\n0 1 2 -1\r\n1 1 1 1\r\n", 3, 2,
+         "4\r\n3\r\n1 0 0 1\r\n0 1 2 -1\r\n1 0 0 1 1 1\r\n",
+         10,
+         8,
+         {{0, 0}, {3, 0}, {1, 1}, {0, 2}, {3, 2}}},
+        {"cut at the right and at the bottom",
+         "4\r\n3\r\n1 0 1 1\r\n0 1 2 -1\r\n1 1 1 1\r\n",
+         3,
+         2,
          {{0, 0}, {2, 0}, {3, 0}, {1, 1}, {0, 2}, {1, 2}, {2, 2}, {3, 2}}},
-        {"fewer rows than the header says", "3\r\n5\r\n0 1 0\r\n1 0 1\r\n", 10, 8, {{1, 0}, {0, 1}, {2, 1}}},
+        {"fewer rows than the header says",
+         "3\r\n5\r\n0 1 0\r\n1 0 1\r\n",
+         10,
+         8,
+         {{1, 0}, {0, 1}, {2, 1}}},
         {"a last row cut short", "3\r\n2\r\n1 1 1\r\n0 1", 10, 8, {{0, 0}, {1, 0}, {2, 0}, {1, 1}}},
-        {"a short row takes its numbers from the next line", "3\r\n2\r\n1 0\r\n1 1 1\r\n", 10, 8,
+        {"a short row takes its numbers from the next line",
+         "3\r\n2\r\n1 0\r\n1 1 1\r\n",
+         10,
+         8,
          {{0, 0}, {2, 0}}},
-        {"blanks and tabs between numbers, LF line ends", "3\n2\n  1\t 0  1 \n0 1 0\n", 10, 8,
+        {"blanks and tabs between numbers, LF line ends",
+         "3\n2\n  1\t 0  1 \n0 1 0\n",
+         10,
+         8,
          {{0, 0}, {2, 0}, {1, 1}}},
-        {"Ctrl-Z ends the file", "2\r\n2\r\n1 1\r\n\x1a" "1 1\r\n", 10, 8, {{0, 0}, {1, 0}}},
+        {"Ctrl-Z ends the file",
+         "2\r\n2\r\n1 1\r\n\x1a"
+         "1 1\r\n",
+         10,
+         8,
+         {{0, 0}, {1, 0}}},
         {"a header far larger than the file", "30000\r\n30000\r\n1\r\n", 10, 8, {{0, 0}}},
     };
     for (const auto& c : cases) {
@@ -228,8 +253,10 @@ TEST_P(WallsFile, TheShippedLevelLeavesRoomForFourSnakes) {
     for (uint32_t seed = 1; seed <= 100; ++seed) {
         clear_map();
         WALLS();
-        for (int x = base(); x < base() + ::arena.HM; ++x) ::arena.MAP[x][base()] = ::arena.MAP[x][base() + ::arena.VM - 1] = 5;
-        for (int y = base(); y < base() + ::arena.VM; ++y) ::arena.MAP[base()][y] = ::arena.MAP[base() + ::arena.HM - 1][y] = 5;
+        for (int x = base(); x < base() + ::arena.HM; ++x)
+            ::arena.MAP[x][base()] = ::arena.MAP[x][base() + ::arena.VM - 1] = 5;
+        for (int y = base(); y < base() + ::arena.VM; ++y)
+            ::arena.MAP[base()][y] = ::arena.MAP[base() + ::arena.HM - 1][y] = 5;
         plat::randseed(seed);
         for (int16_t p = 1; p <= 4; ++p) {
             PLACESNK(p);

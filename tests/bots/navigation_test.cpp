@@ -24,12 +24,22 @@ struct Dist {
 
 TEST_F(Nav, PotentialIsTheCityBlockDistanceOnTheArena) {
     const Dist cases[] = {
-        {3, 4, 3, 4, 0},      {3, 4, 10, 1, 10},   {0, 0, 79, 59, 138},
-        {-1, 4, 3, 4, 255},   {3, -1, 3, 4, 255},  {3, 4, -1, 4, 255}, {3, 4, 3, -1, 255},
-        {80, 4, 3, 4, 255},   {3, 4, 80, 4, 255},  {3, 60, 3, 4, 255}, {3, 4, 3, 60, 255},
+        {3, 4, 3, 4, 0},
+        {3, 4, 10, 1, 10},
+        {0, 0, 79, 59, 138},
+        {-1, 4, 3, 4, 255},
+        {3, -1, 3, 4, 255},
+        {3, 4, -1, 4, 255},
+        {3, 4, 3, -1, 255},
+        {80, 4, 3, 4, 255},
+        {3, 4, 80, 4, 255},
+        {3, 60, 3, 4, 255},
+        {3, 4, 3, 60, 255},
         {79, 59, 79, 59, 0},
         // Only the low byte counts: 259 reads as 3, 200 as -56.
-        {259, 4, 3, 4, 0},    {3, 4, 200, 4, 255}, {3, 4 - 256, 3, 4, 0},
+        {259, 4, 3, 4, 0},
+        {3, 4, 200, 4, 255},
+        {3, 4 - 256, 3, 4, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(POTENTIAL(c.xs, c.ys, c.xe, c.ye), c.want)
@@ -57,9 +67,9 @@ TEST_F(Nav, I2OGivesTheStepOfEachDirection) {
 
 struct Step {
     const char* what;
-    int16_t dir;           // current direction; the body lies straight behind the head
-    int16_t tx, ty;        // target
-    uint8_t ib;            // the only best direction
+    int16_t dir;     // current direction; the body lies straight behind the head
+    int16_t tx, ty;  // target
+    uint8_t ib;      // the only best direction
     char key;
 };
 

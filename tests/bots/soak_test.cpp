@@ -11,10 +11,10 @@
 #include "bot_new2/bots.h"
 #include "display/display.h"
 #include "files/settings.h"
+#include "files/strings.h"
 #include "game/game.h"
 #include "platform/clock.h"
 #include "platform/fake/fake.h"
-#include "files/strings.h"
 #include "tests/support/invariants.h"
 #include "tests/support/tempdir.h"
 
@@ -71,7 +71,8 @@ void new_game(bool txt) {
 // The computer players' last choices are keys of their own or "keep going".
 std::string bots_fault() {
     for (uint8_t b = 1; b <= ::cfg.NOFBTS; ++b) {
-        if (::bots.IB < 1 || ::bots.IB > 4) return "a bot chose direction " + std::to_string(::bots.IB);
+        if (::bots.IB < 1 || ::bots.IB > 4)
+            return "a bot chose direction " + std::to_string(::bots.IB);
         if (::bots.CB[b] != 30 && ::cfg.KE[b].find(::bots.CB[b]) > 3)
             return "bot " + std::to_string(b) + " pressed a key not its own";
     }
@@ -103,7 +104,8 @@ void soak(bool txt, uint32_t seed) {
         for (long t = 0; t < len && !::arena.TD && st.ticks < want; ++t) {
             tick();
             ++st.ticks;
-            ASSERT_EQ(::arena.TD ? "" : arena_faults(), "") << "game " << st.games << ", tick " << t << where;
+            ASSERT_EQ(::arena.TD ? "" : arena_faults(), "")
+                << "game " << st.games << ", tick " << t << where;
             keyboard();
             input_stage();
             ASSERT_EQ(bots_fault(), "") << "game " << st.games << ", tick " << t << where;

@@ -39,7 +39,10 @@ TEST_F(Tasks, PrecalcCountsTheTargetsOfEachTask) {
 
 TEST_F(Tasks, FitnessComparesTheLengths) {
     ::bots.BPI = 2;
-    const struct { int16_t bot, other; double want; } cases[] = {
+    const struct {
+        int16_t bot, other;
+        double want;
+    } cases[] = {
         {0, 0, 1.0}, {3, 0, 1.0}, {0, 3, -1.0}, {4, 4, 0.0}, {3, 16, -13.0 / 19.0}, {9, 3, 0.5},
     };
     for (const auto& c : cases) {
@@ -93,13 +96,13 @@ TEST_F(Tasks, ABotAloneAlwaysEats) {
 
 struct Attack {
     const char* what;
-    int hx, hy;       // the human's head (player 2)
+    int hx, hy;  // the human's head (player 2)
     int16_t hdir;
-    bool bent;        // its body comes from below (it has just turned), else it lies straight
-    int bx, by;       // the bot's head (player 1), moving up
-    int16_t fx, fy;   // food
-    uint8_t cost;     // T[2][2]
-    Dirs dirs;        // the bot's step
+    bool bent;       // its body comes from below (it has just turned), else it lies straight
+    int bx, by;      // the bot's head (player 1), moving up
+    int16_t fx, fy;  // food
+    uint8_t cost;    // T[2][2]
+    Dirs dirs;       // the bot's step
 };
 
 TEST_F(Tasks, AttackCutsOffANearbySnake) {
@@ -119,10 +122,8 @@ TEST_F(Tasks, AttackCutsOffANearbySnake) {
         SetUp();
         ::cfg.NUMP = 2;
         BOT_PRECALC();
-        if (c.bent)
-            put(2, c.hdir, {{c.hx, c.hy}, {c.hx, c.hy + 1}, {c.hx, c.hy + 2}});
-        else
-            straight(2, c.hx, c.hy, c.hdir);
+        if (c.bent) put(2, c.hdir, {{c.hx, c.hy}, {c.hx, c.hy + 1}, {c.hx, c.hy + 2}});
+        else straight(2, c.hx, c.hy, c.hdir);
         straight(1, c.bx, c.by, 4);
         ::food.XPI[1] = c.fx;
         ::food.YPI[1] = c.fy;
@@ -173,8 +174,8 @@ struct Chase {
 
 TEST_F(Tasks, PursuitOnlyOfASnakeNotMuchFartherFromTheFood) {
     const Chase cases[] = {
-        {4, 5, true}, {4, 6, false}, {1, 1, true}, {1, 2, false}, {8, 10, true}, {8, 11, false},
-        {0, 1, false}, {5, 3, true}, {12, 15, true}, {12, 16, false},
+        {4, 5, true},   {4, 6, false}, {1, 1, true}, {1, 2, false},  {8, 10, true},
+        {8, 11, false}, {0, 1, false}, {5, 3, true}, {12, 15, true}, {12, 16, false},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -197,8 +198,8 @@ struct Lengths {
 
 TEST_F(Tasks, RetreatFromAPlayerOneMoreThanFiveTimesAsLong) {
     const Lengths cases[] = {
-        {16, 3, 1}, {15, 3, 254}, {6, 1, 1}, {5, 1, 254}, {1, 0, 1}, {0, 0, 254}, {3, 16, 254},
-        {510, 101, 1}, {510, 102, 254},
+        {16, 3, 1},  {15, 3, 254}, {6, 1, 1},     {5, 1, 254},     {1, 0, 1},
+        {0, 0, 254}, {3, 16, 254}, {510, 101, 1}, {510, 102, 254},
     };
     for (const auto& c : cases) {
         SetUp();

@@ -42,8 +42,8 @@ TEST(KeyPositions, MatchDirections) {
 }
 
 TEST_F(Controls, KeyBelongsToTheHighestSlotHoldingIt) {
-    ::cfg.KE[3] = "twhg";  // 'w' is up for player 1 and left for player 3
-    ::cfg.KE[2] = "ijlkz"; // a fifth character still belongs to its slot
+    ::cfg.KE[3] = "twhg";   // 'w' is up for player 1 and left for player 3
+    ::cfg.KE[2] = "ijlkz";  // a fifth character still belongs to its slot
     const struct {
         char key;
         int16_t player;

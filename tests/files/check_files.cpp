@@ -108,15 +108,20 @@ TEST_F(CheckFiles, LinesAgainstCheckBytes) {
         {"last line damaged", "ab\r\nabc\r\nxa\r\n", bytes({103, 9, 99}), true},
         {"blank line", "ab\r\n\r\naa\r\n", bytes({103, 0, 99}), false},
         {"empty file", "", bytes({0}), false},
-        {"Ctrl-Z ends the text", "ab\r\n\x1a" "abc\r\n", bytes({103}), false},
+        {"Ctrl-Z ends the text",
+         "ab\r\n\x1a"
+         "abc\r\n",
+         bytes({103}), false},
         {"lone line ends", "ab\nabc\raa\r\n", bytes({103, 9, 99}), false},
         {"only 255 characters count", std::string(255, 'a') + "zzz\r\n",
          bytes({sum(std::string(255, 'a'))}), false},
-        {"more lines than a 16-bit count", [] {
+        {"more lines than a 16-bit count",
+         [] {
              std::string t;
              for (int i = 0; i < 40000; ++i) t += "a\r\n";
              return t;
-         }(), std::string(40000, 'a'), false},
+         }(),
+         std::string(40000, 'a'), false},
     };
     for (const auto& c : cases) {
         put("t.txt", c.text);

@@ -5,6 +5,10 @@
 // whole old text or the whole new one.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -13,10 +17,6 @@
 #include <random>
 #include <string>
 #include <thread>
-#include <fcntl.h>
-#include <sys/ptrace.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "files/settings.h"
 #include "files/strings.h"
@@ -27,9 +27,8 @@
 
 namespace {
 
-const char* const OLD =
-    "20\r\n50\r\n3\r\n2\r\n100\r\n12\r\nwads\r\n  ijl\r\n8465\r\ntfhg\r\n"
-    "1\r\n1\r\n1\r\n4\r\n5\r\n600\r\n1\r\n2\r\n1\r\n1\r\n700\r\n9\r\n1\r\n";
+const char* const OLD = "20\r\n50\r\n3\r\n2\r\n100\r\n12\r\nwads\r\n  ijl\r\n8465\r\ntfhg\r\n"
+                        "1\r\n1\r\n1\r\n4\r\n5\r\n600\r\n1\r\n2\r\n1\r\n1\r\n700\r\n9\r\n1\r\n";
 
 // Other values in every field, and a longer file, so that no cut of one is the other.
 void set_new_values() {
@@ -201,7 +200,8 @@ TEST_F(SettingsKill, KilledAtRandomMomentsWhileRewritingTheFile) {
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 20; ++i) SCH();
     const auto one = std::chrono::duration_cast<std::chrono::microseconds>(
-                         std::chrono::steady_clock::now() - t0) / 20;
+                         std::chrono::steady_clock::now() - t0) /
+                     20;
     std::mt19937 rng(7);
     std::uniform_int_distribution<long> delay(0, 3 * one.count() + 50);
 
@@ -217,10 +217,8 @@ TEST_F(SettingsKill, KilledAtRandomMomentsWhileRewritingTheFile) {
             // The old text and the new one, in turn, for ever; the parent hears when it starts.
             if (write(ready[1], "r", 1) != 1) _exit(1);
             for (bool fresh = true;; fresh = !fresh) {
-                if (fresh)
-                    set_new_values();
-                else
-                    load_old_values();
+                if (fresh) set_new_values();
+                else load_old_values();
                 SCH();
             }
         }
@@ -238,8 +236,7 @@ TEST_F(SettingsKill, KilledAtRandomMomentsWhileRewritingTheFile) {
         temporaries(true);
     }
     report("killed at random moments", "kills");
-    std::printf("[ killed at random moments ] %d kills left a new file not yet renamed\n",
-                inside);
+    std::printf("[ killed at random moments ] %d kills left a new file not yet renamed\n", inside);
     EXPECT_EQ(broken, 0);
 }
 
@@ -253,10 +250,8 @@ TEST_F(SettingsKill, TwoProgramsSavingAtOnceBothGoOnAndTheLastWriterWins) {
         pids[c] = fork();
         ASSERT_GE(pids[c], 0);
         if (pids[c] == 0) {
-            if (c == 0)
-                set_new_values();
-            else
-                load_old_values();
+            if (c == 0) set_new_values();
+            else load_old_values();
             for (int r = 0; r < rounds; ++r) {
                 try {
                     SCH();

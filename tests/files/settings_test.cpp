@@ -15,9 +15,8 @@
 
 namespace {
 
-const char* const FULL =
-    "20\r\n50\r\n3\r\n2\r\n100\r\n12\r\nwads\r\n  ijl\r\n8465\r\ntfhg\r\n"
-    "1\r\n1\r\n1\r\n4\r\n5\r\n600\r\n1\r\n2\r\n1\r\n1\r\n700\r\n9\r\n1\r\n";
+const char* const FULL = "20\r\n50\r\n3\r\n2\r\n100\r\n12\r\nwads\r\n  ijl\r\n8465\r\ntfhg\r\n"
+                         "1\r\n1\r\n1\r\n4\r\n5\r\n600\r\n1\r\n2\r\n1\r\n1\r\n700\r\n9\r\n1\r\n";
 
 // The text with its line n (1-based) replaced.
 std::string with_line(std::string text, int n, const std::string& value) {
@@ -53,7 +52,8 @@ TEST_F(Settings, EveryFieldRoundTrips) {
     EXPECT_EQ(::cfg.KE[1], "wads");
     EXPECT_EQ(::cfg.KE[2], "  ijl");  // leading blanks belong to the key string
     EXPECT_EQ(::cfg.KE[4], "tfhg");
-    EXPECT_TRUE(::cfg.HL && ::cfg.HS && ::cfg.RP && ::cfg.TWALLS && ::cfg.KBUF && ::cfg.KMODE && ::cfg.RC);
+    EXPECT_TRUE(::cfg.HL && ::cfg.HS && ::cfg.RP && ::cfg.TWALLS && ::cfg.KBUF && ::cfg.KMODE &&
+                ::cfg.RC);
     EXPECT_EQ(::cfg.TNP, 4);
     EXPECT_EQ(::cfg.IMP, 5);
     EXPECT_EQ(::cfg.IMMC, 600);
@@ -69,7 +69,7 @@ TEST_F(Settings, CellSizeIsCorrectedAgainstTheResolution) {
     struct Case {
         int rescode, es, expect;
     } cases[] = {
-        {1, 7, 19}, {1, 8, 8}, {1, 64, 64}, {1, 65, 19}, {2, 9, 23}, {3, 12, 29},
+        {1, 7, 19},  {1, 8, 8},     {1, 64, 64},  {1, 65, 19}, {2, 9, 23},  {3, 12, 29},
         {3, 13, 13}, {3, 102, 102}, {4, 129, 35}, {4, 16, 16}, {0, 12, 12}, {7, 5, 19},
     };
     for (const auto& c : cases) {
@@ -85,7 +85,8 @@ TEST_F(Settings, CellSizeIsCorrectedAgainstTheResolution) {
 
 TEST_F(Settings, ShortFileReadsZerosAndIsWrittenBackWhole) {
     init_from("10\r\n100\r\n2\r\n1\r\n20\r\n8\r\nwads\r\nijlk\r\n8465\r\ntfhg\r\n");
-    EXPECT_FALSE(::cfg.HL || ::cfg.HS || ::cfg.RP || ::cfg.TWALLS || ::cfg.KBUF || ::cfg.KMODE || ::cfg.RC);
+    EXPECT_FALSE(::cfg.HL || ::cfg.HS || ::cfg.RP || ::cfg.TWALLS || ::cfg.KBUF || ::cfg.KMODE ||
+                 ::cfg.RC);
     EXPECT_EQ(::cfg.TNP + ::cfg.IMP + ::cfg.IMMC + ::cfg.DHHC + ::cfg.DHP, 0);
     EXPECT_EQ(::cfg.RESCODE, 1);
     SCH();

@@ -74,9 +74,12 @@ TEST_F(Input, RunsOfOneKeyCollapseWithoutRelativeControl) {
 }
 
 TEST_F(Input, OppositeDirectionOnlyReversesADoubleHead) {
-    ::arena.PIX[1][1] = 12; ::arena.PIY[1][1] = 5;
-    ::arena.PIX[1][2] = 11; ::arena.PIY[1][2] = 5;
-    ::arena.PIX[1][3] = 10; ::arena.PIY[1][3] = 5;
+    ::arena.PIX[1][1] = 12;
+    ::arena.PIY[1][1] = 5;
+    ::arena.PIX[1][2] = 11;
+    ::arena.PIY[1][2] = 5;
+    ::arena.PIX[1][3] = 10;
+    ::arena.PIY[1][3] = 5;
     ::arena.NV[1] = ::arena.NI[1] = 3;
     pass("a");
     EXPECT_EQ(::arena.DI[1], 1);

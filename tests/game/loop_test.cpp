@@ -74,8 +74,8 @@ TEST_F(Loop, CalibrationKeepsTheDelayInRangeWhateverTheSettings) {
     struct Case {
         uint16_t ncycles;
         int32_t fdel, expect;
-    } cases[] = {{0, 0, 0}, {0, 40, 40}, {1, 2000000000, 65535}, {1, 65536, 65535},
-                 {1, 6000, 65535}};
+    } cases[] = {
+        {0, 0, 0}, {0, 40, 40}, {1, 2000000000, 65535}, {1, 65536, 65535}, {1, 6000, 65535}};
     for (const auto& c : cases) {
         ::game.FIRSTRUN = true;
         ::cfg.NCYCLES = c.ncycles;
@@ -147,8 +147,10 @@ TEST_F(Loop, TheBorderIsWallOnAllFourSidesOpenOrClosed) {
         SCH();
         game_setup();
         int missing = 0;
-        for (int x = 0; x < ::arena.HM; ++x) missing += (::arena.MAP[x][0] != 5) + (::arena.MAP[x][::arena.VM - 1] != 5);
-        for (int y = 0; y < ::arena.VM; ++y) missing += (::arena.MAP[0][y] != 5) + (::arena.MAP[::arena.HM - 1][y] != 5);
+        for (int x = 0; x < ::arena.HM; ++x)
+            missing += (::arena.MAP[x][0] != 5) + (::arena.MAP[x][::arena.VM - 1] != 5);
+        for (int y = 0; y < ::arena.VM; ++y)
+            missing += (::arena.MAP[0][y] != 5) + (::arena.MAP[::arena.HM - 1][y] != 5);
         EXPECT_EQ(missing, 0) << (open ? "open" : "closed") << " border";
     }
 }
@@ -167,8 +169,9 @@ TEST_F(Loop, WholeGameWithTwoHumans) {
     run_game();
     EXPECT_FALSE(::game.FIRSTRUN);
     EXPECT_FALSE(::arena.LI[3] || ::arena.LI[4]);
-    EXPECT_EQ(gfx_line(1), "1" + ::strs.STR_A[63] + std::to_string(::arena.DEATHI[1]) + ::strs.STR_A[64] +
-                               std::to_string(::arena.FRAGI[1]) + ::strs.STR_A[65]);
+    EXPECT_EQ(gfx_line(1), "1" + ::strs.STR_A[63] + std::to_string(::arena.DEATHI[1]) +
+                               ::strs.STR_A[64] + std::to_string(::arena.FRAGI[1]) +
+                               ::strs.STR_A[65]);
     EXPECT_EQ(gfx_line(2).substr(0, 1), "2");
     EXPECT_EQ(gfx_line(3), ::strs.STR_A[66]);
     // The game's ticks ran between the resume and Esc: about 20 of them at 100 ms.

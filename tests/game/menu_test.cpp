@@ -34,8 +34,7 @@ TEST_F(Menu, RefusalShowsItsMessageOnThePromptLine) {
     plat::fake::keys("2\r");
     try {
         main_menu();
-    } catch (const plat::fake::OutOfKeys&) {
-    }
+    } catch (const plat::fake::OutOfKeys&) {}
     EXPECT_EQ(gfx_text(24, 460, static_cast<int>(::strs.STR_A[32].size())), ::strs.STR_A[32]);
 }
 
@@ -43,8 +42,7 @@ TEST_F(Menu, PromptNamesItsItem) {
     plat::fake::keys("3");
     try {
         main_menu();
-    } catch (const plat::fake::OutOfKeys&) {
-    }
+    } catch (const plat::fake::OutOfKeys&) {}
     std::string prompt = ::strs.STR_A[31] + "3: ";
     EXPECT_EQ(gfx_text(24, 460, static_cast<int>(prompt.size())), prompt);
 }
@@ -54,8 +52,7 @@ TEST_F(Menu, MainMenuShowsItsLinesAndValues) {
     ::cfg.NCYCLES = 12;
     try {
         main_menu();
-    } catch (const plat::fake::OutOfKeys&) {
-    }
+    } catch (const plat::fake::OutOfKeys&) {}
     EXPECT_EQ(gfx_line(1), ::strs.STR_A[18]);
     EXPECT_EQ(gfx_text(8, 20, static_cast<int>(::strs.STR_A[19].size())), ::strs.STR_A[19]);
     EXPECT_EQ(gfx_text(190, 20, 1), "3");
@@ -73,10 +70,15 @@ TEST_F(Menu, SpeedChangeRescalesTheDelay) {
         int32_t expect;
         bool recalibrate;
     } cases[] = {
-        {10, 100, 10, 100, false}, {10, 100, 20, 50, true}, {1, 50, 128, 1, true},
-        {10, 25, 20, 12, true},    {10, 35, 20, 18, true},  {20, 50, 10, 100, true},
+        {10, 100, 10, 100, false},
+        {10, 100, 20, 50, true},
+        {1, 50, 128, 1, true},
+        {10, 25, 20, 12, true},
+        {10, 35, 20, 18, true},
+        {20, 50, 10, 100, true},
         // Delays of a hand-edited settings file stay within what the delay can hold.
-        {128, 2000000000, 1, INT32_MAX, true}, {128, -2000000000, 1, INT32_MIN, true},
+        {128, 2000000000, 1, INT32_MAX, true},
+        {128, -2000000000, 1, INT32_MIN, true},
         {10, -30, 20, -15, true},
     };
     for (const auto& c : cases) {
@@ -104,7 +106,8 @@ TEST_F(Menu, ArenaSizeFollowsResolutionAndCellSize) {
     struct Case {
         int16_t rescode, es, hm, vm;
     } cases[] = {
-        {1, 8, 80, 58}, {1, 48, 13, 9}, {2, 10, 80, 58}, {3, 13, 78, 58}, {4, 16, 80, 60}, {4, 35, 36, 28},
+        {1, 8, 80, 58},  {1, 48, 13, 9},  {2, 10, 80, 58},
+        {3, 13, 78, 58}, {4, 16, 80, 60}, {4, 35, 36, 28},
     };
     for (const auto& c : cases) {
         graph_done();

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "controls/controls.h"
 #include "display/display.h"
 #include "files/settings.h"
 #include "files/strings.h"
-#include "controls/controls.h"
 #include "game/game.h"
 #include "platform/fake/fake.h"
 #include "platform/keyboard.h"
@@ -31,8 +31,7 @@ void run_until_out(Page page, const std::string& keys) {
     try {
         run(page, keys);
         ADD_FAILURE() << "the page ended";
-    } catch (const plat::fake::OutOfKeys&) {
-    }
+    } catch (const plat::fake::OutOfKeys&) {}
 }
 
 }  // namespace
@@ -52,7 +51,10 @@ TEST_F(Pages, ArenaRandomWallsAndCellSizeBounds) {
         std::string typed;
         int16_t expect;
     } cases[] = {
-        {1, "7\rx8\r", 8}, {1, "49\rx48\r", 48}, {3, "12\rx13\r", 13}, {4, "15\rx16\r", 16},
+        {1, "7\rx8\r", 8},
+        {1, "49\rx48\r", 48},
+        {3, "12\rx13\r", 13},
+        {4, "15\rx16\r", 16},
     };
     for (const auto& c : cases) {
         graph_done();

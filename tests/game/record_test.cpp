@@ -8,15 +8,15 @@
 #include "arena/arena.h"
 #include "display/display.h"
 #include "files/settings.h"
+#include "files/strings.h"
 #include "game/game.h"
 #include "game/record.h"
+#include "platform/dosfile.h"
 #include "platform/error.h"
 #include "platform/fake/fake.h"
-#include "platform/dosfile.h"
 #include "tests/golden/golden.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/screen_text.h"
-#include "files/strings.h"
 
 namespace {
 
@@ -38,9 +38,7 @@ void play_game() {
     run_game();
 }
 
-std::string golden_file() {
-    return golden::folder() + "/coilgfx_humans_effects.rec";
-}
+std::string golden_file() { return golden::folder() + "/coilgfx_humans_effects.rec"; }
 
 }  // namespace
 

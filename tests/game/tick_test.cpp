@@ -37,22 +37,12 @@ protected:
 
 // Snake 1 heading right and snake 2 heading up both aim at cell (4, 2).
 const std::vector<std::string> CROSSING = {
-    "#######",
-    "#.....#",
-    "#11a..#",
-    "#...b.#",
-    "#...2.#",
-    "#...2.#",
-    "#######",
+    "#######", "#.....#", "#11a..#", "#...b.#", "#...2.#", "#...2.#", "#######",
 };
 
 // Snake 2 alone, heading left, with room for snake 1 above it.
 const std::vector<std::string> SNAKE_2_ALONE = {
-    "##############",
-    "#............#",
-    "#............#",
-    "#..b2........#",
-    "##############",
+    "##############", "#............#", "#............#", "#..b2........#", "##############",
 };
 
 }  // namespace
@@ -62,7 +52,8 @@ TEST_F(Tick, ImmunityAndDoubleHeadEndAfterTheirCounts) {
         const char* effect;
         bool* flag;
         int16_t* count;
-    } cases[] = {{"immunity", ::arena.IMI, ::arena.IMC}, {"double head", ::arena.DHEAD, ::arena.DHC}};
+    } cases[] = {{"immunity", ::arena.IMI, ::arena.IMC},
+                 {"double head", ::arena.DHEAD, ::arena.DHC}};
     for (const auto& c : cases) {
         picture({"#########", "#1a.....#", "#########"});
         ::cfg.NUMP = 1;
@@ -146,7 +137,8 @@ TEST_F(Tick, FoodReachedInOneTickIsEatenInTheNextWithTheEffectsRolledThen) {
         ::cfg.DHHC = 9;
         tick();
         EXPECT_TRUE(::arena.PRII[e]) << "snake " << e << ": the take was not remembered";
-        EXPECT_EQ(::arena.NI[e], 3) << "snake " << e << ": the food took effect in the tick it was reached";
+        EXPECT_EQ(::arena.NI[e], 3)
+            << "snake " << e << ": the food took effect in the tick it was reached";
         EXPECT_FALSE(::arena.IMI[e]);
         // The next food out of the way, and the effects rolled when the old one was taken.
         ::food.XPI[1] = 7;

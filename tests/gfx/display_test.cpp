@@ -14,7 +14,7 @@ using DisplayTest = GfxTest;
 TEST_F(DisplayTest, ModeFollowsTheResolutionCode) {
     struct Case {
         int16_t code, maxx, maxy;
-    } cases[] = {{1, 639, 479},  {2, 799, 599}, {3, 1023, 767},
+    } cases[] = {{1, 639, 479},   {2, 799, 599}, {3, 1023, 767},
                  {4, 1279, 1023}, {0, 639, 479}, {5, 639, 479}};
     for (const Case& c : cases) {
         ::cfg.RESCODE = c.code;

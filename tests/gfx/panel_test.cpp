@@ -54,10 +54,8 @@ TEST_F(PanelTest, PanelShowsEachPlayersFragsAndDeathsInTheBrightBodyColour) {
         for (int py = 460; py < 480; ++py)
             for (int px = 0; px < 640; ++px) {
                 uint8_t p = got[py * 640 + px];
-                if (py >= 469 && px >= 1)
-                    mismatched += p != expect[py * 640 + px];
-                else
-                    kept += p == 8;
+                if (py >= 469 && px >= 1) mismatched += p != expect[py * 640 + px];
+                else kept += p == 8;
             }
         EXPECT_EQ(mismatched, 0) << c.entries[0];
         EXPECT_EQ(kept, 640 * 9 + 11);

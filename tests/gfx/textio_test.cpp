@@ -19,12 +19,9 @@ TEST_F(TextTest, WritesMoveTheCursor) {
         const char* text;
         int16_t x, y;  // cursor afterwards, from (8, 10)
     } cases[] = {
-        {[] { WRT("abc"); }, "abc", 32, 10},
-        {[] { WRTLN("abc"); }, "abc", 8, 20},
-        {[] { WRTINT(-45); }, "-45", 32, 10},
-        {[] { WRTINT(0); }, "0", 16, 10},
-        {[] { WRTLNINT(32767); }, "32767", 8, 20},
-        {[] { WRT(""); }, "", 8, 10},
+        {[] { WRT("abc"); }, "abc", 32, 10},       {[] { WRTLN("abc"); }, "abc", 8, 20},
+        {[] { WRTINT(-45); }, "-45", 32, 10},      {[] { WRTINT(0); }, "0", 16, 10},
+        {[] { WRTLNINT(32767); }, "32767", 8, 20}, {[] { WRT(""); }, "", 8, 10},
     };
     for (const Case& c : cases) {
         CLR(0);

@@ -177,9 +177,10 @@ std::string describe() {
     std::string s = "passes " + std::to_string(rec::outcome_now().passes) + "\n";
     s += std::string("no room ") + (::arena.TD ? "yes" : "no") + "\n";
     for (int p = 1; p <= 4; ++p)
-        s += "player " + std::to_string(p) + ": deaths " + std::to_string(::arena.DEATHI[p]) + ", kills " +
-             std::to_string(::arena.FRAGI[p]) + ", length " + std::to_string(::arena.NI[p]) +
-             (::arena.LI[p] ? ", alive" : ", not on the arena") + "\n";
+        s += "player " + std::to_string(p) + ": deaths " + std::to_string(::arena.DEATHI[p]) +
+             ", kills " + std::to_string(::arena.FRAGI[p]) + ", length " +
+             std::to_string(::arena.NI[p]) + (::arena.LI[p] ? ", alive" : ", not on the arena") +
+             "\n";
     s += "end screen:\n";
     std::vector<std::string> lines;
     for (int r = 1; r <= 8; ++r) {
@@ -197,7 +198,8 @@ std::string describe() {
             char c = v == 0 ? '.' : v == 5 ? '#' : static_cast<char>('0' + v);
             if (v == 0 && x == ::food.XPI[1] && y == ::food.YPI[1]) c = '*';
             for (int p = 1; p <= 4; ++p)
-                if (::arena.LI[p] && ::arena.PIX[p][1] == x && ::arena.PIY[p][1] == y && v == p) c = static_cast<char>('a' + p - 1);
+                if (::arena.LI[p] && ::arena.PIX[p][1] == x && ::arena.PIY[p][1] == y && v == p)
+                    c = static_cast<char>('a' + p - 1);
             s += c;
         }
         s += "\n";

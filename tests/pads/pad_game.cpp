@@ -47,15 +47,20 @@ public:
     void send(int p) {
         p_ = p;
         const int16_t x = ::arena.PIX[p][1], y = ::arena.PIY[p][1];
-        const int16_t tx = static_cast<int16_t>(p == 1 ? ::arena.HM / 4 : 3 * ::arena.HM / 4), ty = ::arena.VM / 2;
+        const int16_t tx = static_cast<int16_t>(p == 1 ? ::arena.HM / 4 : 3 * ::arena.HM / 4),
+                      ty = ::arena.VM / 2;
         const bool vertical = ::arena.DI[p] == 1 || ::arena.DI[p] == 3;
         want_ = vertical ? (y < ty ? 2 : 4) : (x < tx ? 1 : 3);
         // Controller 2 uses its stick for every second turn.
         by_stick_ = p == 2 && turns % 2 == 1;
         if (by_stick_) {
             const int16_t full = 32767;
-            pad->stick(want_ == 1 ? full : want_ == 3 ? -full : 0,
-                       want_ == 2 ? full : want_ == 4 ? -full : 0);
+            pad->stick(want_ == 1   ? full
+                       : want_ == 3 ? -full
+                                    : 0,
+                       want_ == 2   ? full
+                       : want_ == 4 ? -full
+                                    : 0);
         } else {
             held_ = want_ == 1   ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT
                     : want_ == 2 ? SDL_CONTROLLER_BUTTON_DPAD_DOWN
@@ -65,7 +70,10 @@ public:
         }
         taken_ = false;
         std::printf("controller %d sends snake %d %s by %s\n", p, p,
-                    want_ == 1 ? "right" : want_ == 2 ? "down" : want_ == 3 ? "left" : "up",
+                    want_ == 1   ? "right"
+                    : want_ == 2 ? "down"
+                    : want_ == 3 ? "left"
+                                 : "up",
                     by_stick_ ? "stick" : "d-pad");
     }
 
@@ -78,16 +86,15 @@ public:
             sx_ = ::arena.PIX[p][1];
             sy_ = ::arena.PIY[p][1];
             taken_ = true;
-            if (by_stick_)
-                pad->stick(0, 0);
-            else
-                pad->release(held_);
+            if (by_stick_) pad->stick(0, 0);
+            else pad->release(held_);
         }
         const int dx = want_ == 1 ? 1 : want_ == 3 ? -1 : 0;
         const int dy = want_ == 2 ? 1 : want_ == 4 ? -1 : 0;
         const int ox = ::arena.PIX[p][1] - sx_, oy = ::arena.PIY[p][1] - sy_;
         const int along = ox * dx + oy * dy;
-        if (ox * dy != 0 || oy * dx != 0 || along < 0) fail("the snake left the way it was sent", p);
+        if (ox * dy != 0 || oy * dx != 0 || along < 0)
+            fail("the snake left the way it was sent", p);
         if (along < 3) return false;
         ++turns;
         return true;

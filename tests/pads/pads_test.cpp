@@ -96,8 +96,8 @@ TEST_F(Pads, DpadAndStickPressThePlayersOwnKeys) {
     struct {
         int16_t x, y;
         const char* key;
-    } const pushes[] = {{0, -32768, "t"}, {-30000, 0, "f"}, {32767, 0, "h"}, {0, 20000, "g"},
-                        {-25000, -12000, "f"}, {9000, 31000, "g"}};
+    } const pushes[] = {{0, -32768, "t"}, {-30000, 0, "f"},      {32767, 0, "h"},
+                        {0, 20000, "g"},  {-25000, -12000, "f"}, {9000, 31000, "g"}};
     for (const auto& p : pushes) {
         pad.stick(p.x, p.y);
         EXPECT_EQ(pumped(), p.key) << p.x << ", " << p.y;
@@ -314,8 +314,8 @@ private:
 TEST_F(Pads, TheKeysPageFollowsControllersPluggedInWhileItIsShown) {
     ::cfg.NOFBTS = 1;
     const std::string two = ::strs.STR_A[50];
-    const std::string shown = two + std::string(20 - 1 - two.size(), ' ') +
-                              "controller 1: Virtual pad";
+    const std::string shown =
+        two + std::string(20 - 1 - two.size(), ' ') + "controller 1: Virtual pad";
     int pumps = 0;
     BeforePumps around(plat::backend(), [&] {
         // The page waits: a controller is plugged in; once the page shows it, the player leaves.
@@ -339,10 +339,10 @@ TEST_F(Pads, TheKeysPageShowsWhichControllerDrivesWhichPlayer) {
     const std::string one = ::strs.STR_A[49], three = ::strs.STR_A[51], four = ::strs.STR_A[73];
     // The headings stand on lines 8, 14, 20 and 26.
     EXPECT_EQ(gfx_line(8), one);
-    EXPECT_EQ(gfx_line(20), three + std::string(20 - 1 - three.size(), ' ') +
-                                "controller 1: Virtual pad");
-    EXPECT_EQ(gfx_line(26), four + std::string(20 - 1 - four.size(), ' ') +
-                                "controller 2: Virtual pad");
+    EXPECT_EQ(gfx_line(20),
+              three + std::string(20 - 1 - three.size(), ' ') + "controller 1: Virtual pad");
+    EXPECT_EQ(gfx_line(26),
+              four + std::string(20 - 1 - four.size(), ' ') + "controller 2: Virtual pad");
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string at(int x, int y) { return " at (" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+std::string at(int x, int y) {
+    return " at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+}
 
 // Stamps of the cells already seen in this check, to find a snake crossing itself.
 uint32_t seen[MAPW_TXT][MAPH_TXT];
@@ -79,7 +81,8 @@ std::string arena_faults(bool border) {
     const int base = text_build ? 1 : 0;  // the arena's top-left cell
     const int x0 = base, x1 = base + ::arena.HM - 1, y0 = base, y1 = base + ::arena.VM - 1;
     if (::arena.HM < 1 || ::arena.VM < 1 || !on_grid(x1, y1))
-        return "arena of " + std::to_string(::arena.HM) + " x " + std::to_string(::arena.VM) + " does not fit the grid";
+        return "arena of " + std::to_string(::arena.HM) + " x " + std::to_string(::arena.VM) +
+               " does not fit the grid";
 
     take_census();
     if (census.count[6]) return std::to_string(census.count[6]) + " cells hold codes above 5";
@@ -93,14 +96,17 @@ std::string arena_faults(bool border) {
     for (int p = 1; p <= 4; ++p) {
         auto who = [p] { return "snake " + std::to_string(p); };
         if (!::arena.LI[p]) {
-            if (count[p] != 0) return who() + " is dead but holds " + std::to_string(count[p]) + " cells";
+            if (count[p] != 0)
+                return who() + " is dead but holds " + std::to_string(count[p]) + " cells";
             continue;
         }
-        if (::arena.DI[p] < 1 || ::arena.DI[p] > 4) return who() + " has direction " + std::to_string(::arena.DI[p]);
-        if (::arena.NV[p] < 1 || ::arena.NV[p] > MAXLEN) return who() + " stores " + std::to_string(::arena.NV[p]) + " segments";
+        if (::arena.DI[p] < 1 || ::arena.DI[p] > 4)
+            return who() + " has direction " + std::to_string(::arena.DI[p]);
+        if (::arena.NV[p] < 1 || ::arena.NV[p] > MAXLEN)
+            return who() + " stores " + std::to_string(::arena.NV[p]) + " segments";
         if (::arena.NV[p] > ::arena.NI[p])
-            return who() + " stores " + std::to_string(::arena.NV[p]) + " segments, more than its length " +
-                   std::to_string(::arena.NI[p]);
+            return who() + " stores " + std::to_string(::arena.NV[p]) +
+                   " segments, more than its length " + std::to_string(::arena.NI[p]);
         if (::arena.NI[p] > MAXLEN) return who() + " has length " + std::to_string(::arena.NI[p]);
         if (count[p] != ::arena.NV[p])
             return who() + " stores " + std::to_string(::arena.NV[p]) + " segments but holds " +
@@ -108,8 +114,10 @@ std::string arena_faults(bool border) {
         for (int i = 1; i <= ::arena.NV[p]; ++i) {
             const int x = ::arena.PIX[p][i], y = ::arena.PIY[p][i];
             auto seg = [&] { return who() + " segment " + std::to_string(i); };
-            if (x <= x0 || x >= x1 || y <= y0 || y >= y1) return seg() + " outside the playing field" + at(x, y);
-            if (::arena.MAP[x][y] != p) return seg() + " over code " + std::to_string(::arena.MAP[x][y]) + at(x, y);
+            if (x <= x0 || x >= x1 || y <= y0 || y >= y1)
+                return seg() + " outside the playing field" + at(x, y);
+            if (::arena.MAP[x][y] != p)
+                return seg() + " over code " + std::to_string(::arena.MAP[x][y]) + at(x, y);
             if (seen[x][y] == check_no) return seg() + " crosses the snake" + at(x, y);
             seen[x][y] = check_no;
         }
@@ -117,9 +125,11 @@ std::string arena_faults(bool border) {
 
     if (border) {
         for (int x = x0; x <= x1; ++x)
-            if (::arena.MAP[x][y0] != 5 || ::arena.MAP[x][y1] != 5) return "border not wall in column " + std::to_string(x);
+            if (::arena.MAP[x][y0] != 5 || ::arena.MAP[x][y1] != 5)
+                return "border not wall in column " + std::to_string(x);
         for (int y = y0; y <= y1; ++y)
-            if (::arena.MAP[x0][y] != 5 || ::arena.MAP[x1][y] != 5) return "border not wall in row " + std::to_string(y);
+            if (::arena.MAP[x0][y] != 5 || ::arena.MAP[x1][y] != 5)
+                return "border not wall in row " + std::to_string(y);
     }
     if (text_build) {
         for (int x = 0; x < MAPW_TXT; ++x)

@@ -18,8 +18,9 @@ TEST_F(Labels, AValueStandsOneBlankAfterItsLabel) {
         std::function<void()> page;
         int row, line, value;
     } cases[] = {
-        {main_menu, 2, 19, ::cfg.NUMP},  {main_menu, 3, 20, ::cfg.NCYCLES}, {page_bots, 1, 36, ::cfg.NOFBTS},
-        {page_arena, 1, 42, ::cfg.FLP_I}, {page_arena, 2, 43, ::cfg.ES},
+        {main_menu, 2, 19, ::cfg.NUMP},   {main_menu, 3, 20, ::cfg.NCYCLES},
+        {page_bots, 1, 36, ::cfg.NOFBTS}, {page_arena, 1, 42, ::cfg.FLP_I},
+        {page_arena, 2, 43, ::cfg.ES},
     };
     for (const auto& c : cases) {
         plat::fake::keys("9");
