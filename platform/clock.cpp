@@ -65,15 +65,10 @@ void delay(uint16_t ms) {
     auto base = (now - last_deadline > length) ? now : last_deadline;
     auto deadline = base + length;
     last_deadline = deadline;
-    while ((now = steady::now()) < deadline) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-        if (backend() && left > 0) {
-            pump(static_cast<int>(left));
-        } else {
-            std::this_thread::sleep_until(deadline);
-        }
-    }
-    pump(0);
+    if (backend())
+        backend()->pump_until(deadline);
+    else
+        std::this_thread::sleep_until(deadline);
 }
 
 void use_fake_clock(bool on) {

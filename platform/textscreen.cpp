@@ -7,6 +7,9 @@ namespace plat::txt {
 namespace {
 Cell cells[ROWS][COLS];
 bool changed[ROWS][COLS];
+// The changed columns of each row: from first_changed (0-based) to before end_changed; an
+// end_changed of 0 means none.
+int first_changed[ROWS], end_changed[ROWS];
 bool anything_changed = false;
 bool opened = false;
 uint8_t color = 7;
@@ -17,6 +20,10 @@ void set(int col, int row, Cell c) {
     if (at == c) return;
     at = c;
     changed[row - 1][col - 1] = true;
+    int& first = first_changed[row - 1];
+    int& end = end_changed[row - 1];
+    first = end == 0 ? col - 1 : std::min(first, col - 1);
+    end = std::max(end, col);
     anything_changed = true;
 }
 
@@ -98,13 +105,25 @@ bool dirty(int col, int row) {
     return changed[row - 1][col - 1];
 }
 
+bool dirty_span(int row, int& first, int& last) {
+    if (row < 1 || row > ROWS || end_changed[row - 1] == 0) return false;
+    first = first_changed[row - 1] + 1;
+    last = end_changed[row - 1];
+    return true;
+}
+
 void clear_dirty() {
-    std::fill(&changed[0][0], &changed[0][0] + ROWS * COLS, false);
+    for (int r = 0; r < ROWS; ++r) {
+        std::fill(&changed[r][first_changed[r]], &changed[r][end_changed[r]], false);
+        first_changed[r] = end_changed[r] = 0;
+    }
     anything_changed = false;
 }
 
 void mark_all_dirty() {
     std::fill(&changed[0][0], &changed[0][0] + ROWS * COLS, true);
+    std::fill(first_changed, first_changed + ROWS, 0);
+    std::fill(end_changed, end_changed + ROWS, COLS);
     anything_changed = true;
 }
 

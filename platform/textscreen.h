@@ -42,6 +42,8 @@ std::string row_text(int row);
 
 // Changed cells for the back end: a cell is marked when its character or colour changes.
 bool dirty(int col, int row);
+// The first and last changed column of a row; false when nothing in it changed.
+bool dirty_span(int row, int& first, int& last);
 void clear_dirty();
 void mark_all_dirty();
 bool any_dirty();

@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="g++ cmake make pkg-config libsdl2-dev libsdl2-gfx-dev libncurses-dev \
 libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils tmux imagemagick python3 \
-clang libclang-rt-14-dev valgrind"
+clang libclang-rt-14-dev valgrind openbox"
 
 missing=""
 for p in $PACKAGES; do

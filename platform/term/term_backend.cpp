@@ -1,5 +1,5 @@
-// The terminal back end: mirrors the changed cells of the text screen to curses at the moments
-// the program waits, and turns the terminal's keys into DOS keys.
+// The terminal back end: sends the changed cells of the text screen to the terminal at the
+// moments the program waits (through the painter), and turns the terminal's keys into DOS keys.
 #include "platform/term/term_backend.h"
 
 #define NCURSES_WIDECHAR 1
@@ -7,20 +7,24 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/backend.h"
 #include "platform/error.h"
 #include "platform/keyboard.h"
 #include "platform/cp437.h"
+#include "platform/term/painter.h"
 #include "platform/textscreen.h"
 
 namespace plat::term {
@@ -29,13 +33,10 @@ namespace {
 
 namespace txt = plat::txt;
 
-// DOS colour numbers 0..7 in curses' (ANSI) order: DOS 1 is blue, 4 red, 6 brown.
-constexpr short DOS_TO_CURSES[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-                                    COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
 class TermBackend final : public Backend {
 public:
     void pump(int wait_ms) override;
+    void pump_until(deadline_clock::time_point deadline) override;
 };
 
 TermBackend the_backend;
@@ -43,20 +44,19 @@ SCREEN* screen = nullptr;
 std::atomic<bool> active{false};
 termios saved_tty;
 bool have_tty = false;
+// The terminal is cleared and painted whole at the first pump.
+bool fresh = true;
+// A resize is signalled only inside the waits, where it cannot be missed.
+sigset_t wait_mask;
+// When the terminal last had nothing to read. A pump that comes right after that (the one
+// after a delay) need not ask again.
+deadline_clock::time_point quiet_since{};
+constexpr auto QUIET_FOR = std::chrono::milliseconds(1);
 
 // What the signal handler writes to give the terminal back; built once, while curses runs, so
 // that the handler itself only calls write, tcsetattr and _exit.
 char restore_seq[256];
 std::size_t restore_len = 0;
-
-// Curses attribute and colour pair of each DOS text colour.
-attr_t color_attr[16];
-short color_pair[16];
-// The attribute of the cell before in the order curses sends them (row by row, from pair 0,
-// where curses leaves the terminal after each refresh); a blank cell takes it, since the colour
-// of a blank does not show and a change of colour costs bytes.
-attr_t pen_attr = A_NORMAL;
-short pen_pair = 0;
 
 bool too_small() { return LINES < txt::ROWS || COLS < txt::COLS; }
 
@@ -67,32 +67,12 @@ void use_utf8_locale() {
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
 }
 
-// Colour pair 0 is light grey on black, DOS colour 7: the colour the terminal is left in after
-// every refresh, so blanks and grey text cost no colour change.
-void set_up_colors() {
-    const bool sixteen = has_colors() && start_color() == OK && COLORS >= 16 && COLOR_PAIRS > 16;
-    const bool eight = !sixteen && has_colors() && COLORS >= 8 && COLOR_PAIRS > 8;
-    for (int c = 0; c < 16; ++c) {
-        const short base = DOS_TO_CURSES[c & 7];
-        const bool bright = c >= 8;
-        color_attr[c] = A_NORMAL;
-        color_pair[c] = 0;
-        if (sixteen) {
-            if (c != 7) {
-                color_pair[c] = static_cast<short>(c + 1);
-                init_pair(color_pair[c], static_cast<short>(base + (bright ? 8 : 0)), COLOR_BLACK);
-            }
-        } else if (eight) {
-            // Eight colours: the bright half is the normal half in bold, as most terminals show.
-            if ((c & 7) != 7) {
-                color_pair[c] = static_cast<short>((c & 7) + 1);
-                init_pair(color_pair[c], base, COLOR_BLACK);
-            }
-            if (bright) color_attr[c] = A_BOLD;
-        } else if (bright) {
-            color_attr[c] = A_BOLD;
-        }
-    }
+// How the sixteen DOS colours can be shown: as themselves, as eight colours with the bright
+// half in bold, or in bold alone.
+painter::Colors colors() {
+    if (!has_colors() || start_color() != OK) return painter::Colors::none;
+    if (COLORS >= 16) return painter::Colors::sixteen;
+    return COLORS >= 8 ? painter::Colors::eight : painter::Colors::none;
 }
 
 // Appends a terminfo string, without its padding delays ("$<5>"), which a terminal emulator
@@ -136,47 +116,40 @@ void catch_signals() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
 }
 
-void put_cell(int col, int row) {
-    const txt::Cell c = txt::cell(col, row);
-    const bool blank = c.color == 0 || c.ch == 0 || c.ch == ' ' || c.ch == 255;
-    wchar_t text[2] = {blank ? L' ' : static_cast<wchar_t>(cp437_to_unicode(c.ch)), 0};
-    if (!blank) {
-        pen_attr = color_attr[c.color];
-        pen_pair = color_pair[c.color];
-    }
-    cchar_t cc;
-    setcchar(&cc, text, pen_attr, pen_pair, nullptr);
-    mvwadd_wchnstr(stdscr, row - 1, col - 1, &cc, 1);
-}
-
-// Hands the changed cells to curses, which sends only what differs from the terminal.
-void show() {
-    if (txt::any_dirty()) {
-        pen_attr = A_NORMAL;
-        pen_pair = 0;
-        for (int row = 1; row <= txt::ROWS; ++row)
-            for (int col = 1; col <= txt::COLS; ++col)
-                if (txt::dirty(col, row)) put_cell(col, row);
-        txt::clear_dirty();
-    }
+// Clears the terminal and paints every cell. Curses is told that its own picture stays blank,
+// so that it neither clears the terminal itself (cell by cell on some terminals) nor finds its
+// screen changed when it reads a key.
+void repaint_all() {
+    painter::park();
+    werase(stdscr);
+    clearok(stdscr, FALSE);
+    clearok(newscr, FALSE);
+    clearok(curscr, FALSE);
     wnoutrefresh(stdscr);
     doupdate();
-}
-
-void repaint_all() {
-    werase(stdscr);
-    clearok(curscr, TRUE);
+    fresh = false;
+    painter::resize(LINES, COLS);
+    painter::clear();
     txt::mark_all_dirty();
-    show();
+    painter::paint();
 }
 
-// Waits up to ms milliseconds (-1: without limit) for the terminal to have something to read,
-// a resize included. A terminal that has gone away ends the program as a closed window does.
-void wait_input(int ms) {
+// Waits up to timeout (none: without limit) for the terminal to have something to read, or a
+// resize; says whether either came. A terminal that has gone away ends the program as a
+// closed window does.
+bool wait_input(const timespec* timeout) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    const bool gone = poll(&p, 1, ms) > 0 && !(p.revents & POLLIN) &&
-                      (p.revents & (POLLHUP | POLLERR | POLLNVAL));
-    if (gone) plat::request_close();
+    const int n = ppoll(&p, 1, timeout, &wait_mask);
+    if (n == 0) quiet_since = deadline_clock::now();
+    if (n <= 0) return n < 0 && errno == EINTR;
+    if (!(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        plat::request_close();
+    return true;
+}
+
+bool wait_input(int ms) {
+    const timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    return wait_input(&t);
 }
 
 // Shows what size is needed and waits until the terminal has it; then paints it afresh. Keys
@@ -186,8 +159,10 @@ void wait_for_size() {
         char size[80];
         std::snprintf(size, sizeof size,
                       "This one has %d x %d. Please make it larger (Ctrl-C quits).", COLS, LINES);
+        painter::park();
         werase(stdscr);
-        wattr_set(stdscr, color_attr[7], color_pair[7], nullptr);
+        clearok(curscr, TRUE);
+        wattr_set(stdscr, A_NORMAL, 0, nullptr);
         mvwaddstr(stdscr, 0, 0, "This game needs a terminal of at least 80 x 50 characters.");
         mvwaddstr(stdscr, 1, 0, size);
         wnoutrefresh(stdscr);
@@ -262,13 +237,34 @@ bool take_waiting_keys() {
     return any;
 }
 
+void bring_up_to_date() {
+    if (too_small())
+        wait_for_size();
+    else if (fresh)
+        repaint_all();
+    painter::paint();
+}
+
 void TermBackend::pump(int wait_ms) {
     if (!active) return;
-    if (too_small()) wait_for_size();
-    show();
-    if (take_waiting_keys() || wait_ms <= 0) return;
-    wait_input(wait_ms);
-    take_waiting_keys();
+    bring_up_to_date();
+    if (wait_ms <= 0 && deadline_clock::now() - quiet_since < QUIET_FOR) return;
+    if (wait_input(0) && take_waiting_keys()) return;
+    if (wait_ms > 0 && wait_input(wait_ms)) take_waiting_keys();
+}
+
+void TermBackend::pump_until(deadline_clock::time_point deadline) {
+    if (!active) {
+        std::this_thread::sleep_until(deadline);
+        return;
+    }
+    bring_up_to_date();
+    for (auto now = deadline_clock::now(); now < deadline; now = deadline_clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
+        const timespec t{static_cast<time_t>(left.count() / 1000000000),
+                         static_cast<long>(left.count() % 1000000000)};
+        if (wait_input(&t)) take_waiting_keys();
+    }
 }
 
 }  // namespace
@@ -298,18 +294,22 @@ void install() {
     curs_set(0);
     leaveok(stdscr, TRUE);
     typeahead(-1);
-    set_up_colors();
+    painter::start(colors(), LINES, COLS);
     build_restore_seq();
+    sigset_t winch;
+    sigemptyset(&winch);
+    sigaddset(&winch, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &winch, &wait_mask);
+    sigdelset(&wait_mask, SIGWINCH);
     active = true;
     plat::set_shutdown_hook(restore);
     plat::set_backend(&the_backend);
-    // The first pump paints the whole screen.
-    clearok(curscr, TRUE);
-    txt::mark_all_dirty();
+    fresh = true;
 }
 
 void restore() {
     if (!active.exchange(false)) return;
+    painter::park();
     endwin();
     if (plat::backend() == &the_backend) plat::set_backend(nullptr);
 }

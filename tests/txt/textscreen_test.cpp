@@ -77,3 +77,42 @@ TEST_F(TextScreen, OnlyCellsThatChangeAreMarked) {
     txt::clear_dirty();
     EXPECT_FALSE(txt::dirty(3, 3));
 }
+
+// The back end looks only at the changed columns of the changed rows.
+TEST_F(TextScreen, EachRowKnowsItsChangedColumns) {
+    txt::clear_dirty();
+    int first = 0, last = 0;
+    EXPECT_FALSE(txt::dirty_span(5, first, last));
+    txt::gotoxy(40, 5);
+    txt::putch('a');
+    txt::gotoxy(9, 5);
+    txt::putch('b');
+    ASSERT_TRUE(txt::dirty_span(5, first, last));
+    EXPECT_EQ(first, 9);
+    EXPECT_EQ(last, 40);
+    txt::clear_dirty();
+    txt::gotoxy(80, 7);
+    txt::putch('d');
+    txt::gotoxy(1, 7);
+    txt::putch('e');
+    ASSERT_TRUE(txt::dirty_span(7, first, last));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 80);
+    EXPECT_FALSE(txt::dirty_span(6, first, last));
+    txt::clear_dirty();
+    txt::gotoxy(12, 3);
+    txt::putch('f');
+    txt::gotoxy(20, 3);
+    txt::putch('g');
+    ASSERT_TRUE(txt::dirty_span(3, first, last));
+    EXPECT_EQ(first, 12);
+    EXPECT_EQ(last, 20);
+    EXPECT_FALSE(txt::dirty(13, 3));
+    txt::clear_dirty();
+    EXPECT_FALSE(txt::dirty_span(3, first, last));
+    EXPECT_FALSE(txt::dirty(12, 3));
+    txt::mark_all_dirty();
+    ASSERT_TRUE(txt::dirty_span(50, first, last));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 80);
+}
