@@ -2,10 +2,15 @@
 // points the areas that changed are turned through the palette straight into the window
 // surface, scaled with whole pixels, and only those areas are sent to the display.
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <poll.h>
+#include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backend.h"
@@ -20,22 +25,21 @@ namespace g = plat::gfx;
 
 namespace {
 
-uint64_t now_us() {
-    static const uint64_t freq = SDL_GetPerformanceFrequency();
-    return SDL_GetPerformanceCounter() * 1000000 / freq;
-}
-
 class Window : public Backend {
 public:
     void pump(int wait_ms) override;
+    void pump_until(deadline_clock::time_point deadline) override;
     void present();
     void close();
     Layout layout() const { return {sw_, sh_, dw_, dh_}; }
 
 private:
-    void follow_screen();
+    bool follow_screen();
     void open(int w, int h);
     bool drain();
+    void show(bool opened);
+    bool wait_events(deadline_clock::time_point until);
+    bool wait(deadline_clock::time_point deadline, bool stop_on_events);
     void handle(const SDL_Event& e);
     void toggle_fullscreen();
     void cover_desktop();
@@ -56,11 +60,20 @@ private:
     std::vector<uint32_t> row_;        // otherwise one row in ARGB8888, converted by SDL
     std::vector<g::Rect> rects_;
     std::vector<SDL_Rect> sent_;
-    uint64_t interval_us_ = 16667;
-    uint64_t last_present_ = 0;
+    deadline_clock::duration interval_ = std::chrono::microseconds(16667);
+    deadline_clock::time_point last_present_{};
+    bool sent_since_drain_ = false;
+    // When a wait last ended with nothing arriving.
+    deadline_clock::time_point quiet_since_{};
+    // The X connection, waited on with the time in one sleep; -1 on other drivers.
+    int x_fd_ = -1;
+    // Some key came in the last wait: the next one ends soon, for what an input method sends
+    // after it by other ways than the X connection.
+    bool keys_came_ = false;
 };
 
 Window the_window;
+constexpr auto QUIET_FOR = std::chrono::milliseconds(1);
 
 // SDL falls back on drivers that show nothing (offscreen, dummy) when there is no display; a
 // game nobody can see would wait for keys for ever, so those count only when asked for by name
@@ -107,7 +120,13 @@ void Window::open(int w, int h) {
     if (SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(win_), 0), &dm) == 0 &&
         dm.refresh_rate > 0)
         hz = dm.refresh_rate;
-    interval_us_ = 1000000 / static_cast<uint64_t>(hz);
+    interval_ = std::chrono::microseconds(1000000 / hz);
+    last_present_ = {};
+    x_fd_ = -1;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(win_, &info) && info.subsystem == SDL_SYSWM_X11)
+        x_fd_ = ConnectionNumber(info.info.x11.display);
     g::mark_all_dirty();
 }
 
@@ -119,21 +138,25 @@ void Window::close() {
     SDL_Quit();
 }
 
-// The window opens and closes with the screen in memory, and follows a change of mode.
-void Window::follow_screen() {
+// The window opens and closes with the screen in memory, and follows a change of mode. Says
+// whether it has just opened.
+bool Window::follow_screen() {
     if (!g::is_open()) {
         close();
-        return;
+        return false;
     }
     if (!win_) {
         open(g::width(), g::height());
-    } else if (g::width() != mw_ || g::height() != mh_) {
+        return true;
+    }
+    if (g::width() != mw_ || g::height() != mh_) {
         mw_ = g::width();
         mh_ = g::height();
         if (!full_) SDL_SetWindowSize(win_, mw_, mh_);
         relayout_ = true;
         g::mark_all_dirty();
     }
+    return false;
 }
 
 // A full-screen window is also given the desktop's size: without a window manager (a bare X
@@ -203,39 +226,110 @@ void Window::handle(const SDL_Event& e) {
     }
 }
 
+// Every event that has arrived, read from the display once; handle is the one place where
+// they are dispatched.
 bool Window::drain() {
+    SDL_PumpEvents();
+    sent_since_drain_ = false;
     bool any = false;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        if (e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT) keys_came_ = true;
         handle(e);
         any = true;
     }
     return any;
 }
 
+// At most one picture per display refresh, give or take a tenth: at a tick rate above the
+// refresh rate every other tick is shown rather than every tick plus a wakeup in between. The
+// window's first picture goes at once.
+void Window::show(bool opened) {
+    if (opened || !g::any_dirty()) return;
+    if (deadline_clock::now() - last_present_ >= interval_ - interval_ / 10) present();
+}
+
+// Sleeps until events arrive or the clock reaches until; says whether events arrived. On X11
+// the connection and the time are waited on together, to the nanosecond; elsewhere SDL waits
+// in whole milliseconds. Game controllers are read by SDL's pump, not seen on the connection:
+// while they are on, the sleeps are short.
+bool Window::wait_events(deadline_clock::time_point until) {
+    using namespace std::chrono;
+    auto left = until - deadline_clock::now();
+    if (left <= deadline_clock::duration::zero()) return false;
+    deadline_clock::duration most = left;
+    if (keys_came_) most = milliseconds(20);
+    if (SDL_WasInit(SDL_INIT_JOYSTICK)) most = milliseconds(10);
+    keys_came_ = false;
+    if (x_fd_ < 0) {
+        SDL_Event e;
+        const auto ms = duration_cast<milliseconds>(std::min(left, most)).count();
+        if (!SDL_WaitEventTimeout(&e, static_cast<int>(std::max<milliseconds::rep>(ms, 1))))
+            return false;
+        SDL_PushEvent(&e);
+        return true;
+    }
+    const auto ns = duration_cast<nanoseconds>(std::min(left, most)).count();
+    const timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    pollfd p{x_fd_, POLLIN, 0};
+    return ppoll(&p, 1, &t, nullptr) > 0 || SDL_WasInit(SDL_INIT_JOYSTICK);
+}
+
+// Waits until the deadline, taking events as they come, and sends a picture left to draw when
+// its refresh comes, unless the wait ends within a refresh after that anyway. With
+// stop_on_events it returns when events arrived; says whether any did.
+bool Window::wait(deadline_clock::time_point deadline, bool stop_on_events) {
+    bool arrived = false;
+    for (auto now = deadline_clock::now(); now < deadline; now = deadline_clock::now()) {
+        auto until = deadline;
+        if (g::any_dirty() && last_present_ + 2 * interval_ < deadline)
+            until = std::max(last_present_ + interval_, now);
+        const bool got = wait_events(until) && drain();
+        if (!got && until == deadline) quiet_since_ = deadline_clock::now();
+        arrived = arrived || got;
+        if (got && stop_on_events) break;
+        if (g::any_dirty() && deadline_clock::now() >= last_present_ + interval_) {
+            present();
+            if (drain()) {
+                arrived = true;
+                if (stop_on_events) break;
+            }
+        }
+    }
+    return arrived;
+}
+
 void Window::pump(int wait_ms) {
-    follow_screen();
+    const bool opened = follow_screen();
     if (!win_) {
         if (wait_ms > 0) SDL_Delay(static_cast<uint32_t>(wait_ms));
         return;
     }
-    const uint64_t deadline = now_us() + static_cast<uint64_t>(std::max(wait_ms, 0)) * 1000;
-    bool arrived = drain();
-    for (;;) {
-        uint64_t t = now_us();
-        // At most one picture per display refresh; a wait never leaves a stale one behind.
-        if (g::any_dirty() && t >= last_present_ + interval_us_) present();
-        if (arrived || t >= deadline) return;
-        uint64_t until = deadline;
-        if (g::any_dirty()) until = std::min(until, last_present_ + interval_us_);
-        int ms = static_cast<int>((until > t ? until - t + 999 : 0) / 1000);
-        SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, std::max(ms, 1))) {
-            handle(e);
-            drain();
-            arrived = true;
-        }
+    show(opened);
+    const auto now = deadline_clock::now();
+    // Right after a wait that ended with nothing arriving, nothing new has come yet.
+    if (wait_ms <= 0 && now - quiet_since_ < QUIET_FOR) return;
+    if (drain()) {
+        show(false);
+        return;
     }
+    if (wait_ms <= 0) return;
+    wait(now + std::chrono::milliseconds(wait_ms), true);
+    show(false);
+}
+
+void Window::pump_until(deadline_clock::time_point deadline) {
+    const bool opened = follow_screen();
+    if (!win_) {
+        std::this_thread::sleep_until(deadline);
+        return;
+    }
+    show(opened);
+    // Events are read after a picture was sent, since the X library may have queued some
+    // while it sent it, and the wait watches only the connection; otherwise only when time
+    // has passed since the last look.
+    if (sent_since_drain_ || deadline_clock::now() - quiet_since_ >= QUIET_FOR) drain();
+    wait(deadline, false);
 }
 
 // Where the picture goes: as large as the window allows with the aspect kept, centred.
@@ -334,7 +428,8 @@ void Window::present() {
         SDL_UpdateWindowSurface(win_);
     else if (!sent_.empty())
         SDL_UpdateWindowSurfaceRects(win_, sent_.data(), static_cast<int>(sent_.size()));
-    last_present_ = now_us();
+    last_present_ = deadline_clock::now();
+    sent_since_drain_ = true;
 }
 
 void shutdown() { the_window.close(); }
