@@ -4,6 +4,9 @@
 //                                $DISPLAY: the clock stops when the menu's first letter is lit
 //                                (the server should run with a black root window, -br, at the
 //                                size of the mode)
+//   probe quit-gfx GAME-DIR N    time from asking coilgfx to close its window (the close message
+//                                a window manager sends) at the main menu to the end of the
+//                                program, its settings saved
 //   probe start-txt GAME-DIR N   the same for coiltxt on an 80 x 50 pseudo-terminal (TERM
 //                                tmux-256color): the clock stops at the last byte of the refresh
 //                                that shows the menu
@@ -148,6 +151,65 @@ double start_gfx(Display* d, const std::string& dir) {
     end(pid);
     return t;
 }
+
+// The window named coilgfx, searched through the whole tree (a window manager puts it into a
+// frame of its own); 0 when there is none.
+Window find_window(Display* d, Window w) {
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+        const bool ours = std::strcmp(name, "coilgfx") == 0;
+        XFree(name);
+        if (ours) return w;
+    }
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (XQueryTree(d, w, &root, &parent, &kids, &n)) {
+        for (unsigned i = 0; i < n && !found; ++i) found = find_window(d, kids[i]);
+        if (kids) XFree(kids);
+    }
+    return found;
+}
+
+double quit_gfx(Display* d, const std::string& dir) {
+    const auto wait0 = clock_type::now();
+    while (probe(d) != 0) {
+        if (ms_since(wait0) > 5000) fail("the screen does not clear");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        exec_in(dir, "./coilgfx");
+    }
+    const auto t0 = clock_type::now();
+    while (probe(d) != 0xFFFFFF) {
+        if (ms_since(t0) > 10000) fail("no main menu on the screen within 10 s");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const Window w = find_window(d, DefaultRootWindow(d));
+    if (!w) fail("no window named coilgfx");
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const auto t1 = clock_type::now();
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+    for (;;) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return ms_since(t1);
+        if (ms_since(t1) > 5000) {
+            end(pid);
+            fail("coilgfx did not end within 5 s of the close");
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
 #endif
 
 double start_txt(const std::string& dir) {
@@ -193,7 +255,7 @@ double txt_game(const std::string& dir, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) fail("usage: probe start-gfx|start-txt|txt-game GAME-DIR N");
+    if (argc != 4) fail("usage: probe start-gfx|quit-gfx|start-txt|txt-game GAME-DIR N");
     const std::string mode = argv[1], dir = argv[2];
     const int n = std::atoi(argv[3]);
     std::vector<double> ms;
@@ -203,17 +265,18 @@ int main(int argc, char** argv) {
     }
     if (mode == "start-txt") {
         for (int i = 0; i < n; ++i) ms.push_back(start_txt(dir));
-    } else if (mode == "start-gfx") {
+    } else if (mode == "start-gfx" || mode == "quit-gfx") {
 #ifdef COIL_HAVE_X11
         Display* d = XOpenDisplay(nullptr);
         if (!d) fail("no X display");
-        for (int i = 0; i < n; ++i) ms.push_back(start_gfx(d, dir));
+        for (int i = 0; i < n; ++i)
+            ms.push_back(mode == "start-gfx" ? start_gfx(d, dir) : quit_gfx(d, dir));
         XCloseDisplay(d);
 #else
         fail("built without X11");
 #endif
     } else {
-        fail("mode is start-gfx, start-txt or txt-game");
+        fail("mode is start-gfx, quit-gfx, start-txt or txt-game");
     }
     std::sort(ms.begin(), ms.end());
     const std::size_t p99 = std::min(ms.size() - 1, (ms.size() * 99 + 99) / 100 - 1);
