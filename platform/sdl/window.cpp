@@ -3,6 +3,7 @@
 // surface, scaled with whole pixels, and only those areas are sent to the display.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <poll.h>
 #include <time.h>
 
@@ -63,10 +64,15 @@ private:
     deadline_clock::duration interval_ = std::chrono::microseconds(16667);
     deadline_clock::time_point last_present_{};
     bool sent_since_drain_ = false;
+    bool damaged_ = false;
     // When a wait last ended with nothing arriving.
     deadline_clock::time_point quiet_since_{};
     // The X connection, waited on with the time in one sleep; -1 on other drivers.
     int x_fd_ = -1;
+    // Full screen is asked of the window manager. Without one (a bare X server) the window
+    // simply covers the screen: asking nobody would cost a wait for an answer at every
+    // change, at the start and at the end.
+    bool wm_ = true;
     // Some key came in the last wait: the next one ends soon, for what an input method sends
     // after it by other ways than the X connection.
     bool keys_came_ = false;
@@ -97,6 +103,25 @@ void start_video() {
     plat::fatal(1, "cannot open a window: " + why);
 }
 
+// A window manager that follows the common conventions names a window of its own on the root
+// window.
+bool window_manager_runs(Display* d) {
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type,
+                           &format, &n, &after, &data) == Success && data) {
+        found = type == XA_WINDOW && format == 32 && n == 1 &&
+                *reinterpret_cast<::Window*>(data) != 0;
+        XFree(data);
+    }
+    return found;
+}
+
 void Window::open(int w, int h) {
     // Without this SDL sends the window surface through software OpenGL, several times slower.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -108,8 +133,21 @@ void Window::open(int w, int h) {
         desk.h = h;
     }
     win_ = SDL_CreateWindow("coilgfx", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desk.w,
-                            desk.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
+                            desk.h, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_HIDDEN);
     if (!win_) plat::fatal(1, std::string("cannot open a window: ") + SDL_GetError());
+    x_fd_ = -1;
+    wm_ = true;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(win_, &info) && info.subsystem == SDL_SYSWM_X11) {
+        x_fd_ = ConnectionNumber(info.info.x11.display);
+        wm_ = window_manager_runs(info.info.x11.display);
+    }
+    if (!wm_) {
+        SDL_SetWindowFullscreen(win_, 0);
+        cover_desktop();
+    }
+    SDL_ShowWindow(win_);
     full_ = true;
     SDL_ShowCursor(SDL_DISABLE);
     mw_ = w;
@@ -122,11 +160,6 @@ void Window::open(int w, int h) {
         hz = dm.refresh_rate;
     interval_ = std::chrono::microseconds(1000000 / hz);
     last_present_ = {};
-    x_fd_ = -1;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(win_, &info) && info.subsystem == SDL_SYSWM_X11)
-        x_fd_ = ConnectionNumber(info.info.x11.display);
     g::mark_all_dirty();
 }
 
@@ -170,7 +203,7 @@ void Window::cover_desktop() {
 
 void Window::toggle_fullscreen() {
     if (full_) {
-        SDL_SetWindowFullscreen(win_, 0);
+        if (wm_) SDL_SetWindowFullscreen(win_, 0);
         // The mode's size, scaled down (aspect kept) when the desktop is smaller.
         SDL_Rect usable;
         int w = mw_, h = mh_;
@@ -195,7 +228,7 @@ void Window::toggle_fullscreen() {
         full_ = false;
     } else {
         cover_desktop();
-        SDL_SetWindowFullscreen(win_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (wm_) SDL_SetWindowFullscreen(win_, SDL_WINDOW_FULLSCREEN_DESKTOP);
         SDL_ShowCursor(SDL_DISABLE);
         full_ = true;
     }
@@ -207,9 +240,13 @@ void Window::handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT: plat::request_close();  // does not return
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) g::mark_all_dirty();
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            g::mark_all_dirty();
+            damaged_ = true;
+        }
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             relayout_ = true;
+            damaged_ = true;
             g::mark_all_dirty();
         }
         break;
@@ -243,10 +280,12 @@ bool Window::drain() {
 
 // At most one picture per display refresh, give or take a tenth: at a tick rate above the
 // refresh rate every other tick is shown rather than every tick plus a wakeup in between. The
-// window's first picture goes at once.
+// window's first picture goes at once, and so does a window that lost its picture (exposed or
+// resized, as when it has just become full screen).
 void Window::show(bool opened) {
     if (opened || !g::any_dirty()) return;
-    if (deadline_clock::now() - last_present_ >= interval_ - interval_ / 10) present();
+    if (damaged_ || deadline_clock::now() - last_present_ >= interval_ - interval_ / 10)
+        present();
 }
 
 // Sleeps until events arrive or the clock reaches until; says whether events arrived. On X11
@@ -288,7 +327,7 @@ bool Window::wait(deadline_clock::time_point deadline, bool stop_on_events) {
         if (!got && until == deadline) quiet_since_ = deadline_clock::now();
         arrived = arrived || got;
         if (got && stop_on_events) break;
-        if (g::any_dirty() && deadline_clock::now() >= last_present_ + interval_) {
+        if (g::any_dirty() && (damaged_ || deadline_clock::now() >= last_present_ + interval_)) {
             present();
             if (drain()) {
                 arrived = true;
@@ -430,6 +469,7 @@ void Window::present() {
         SDL_UpdateWindowSurfaceRects(win_, sent_.data(), static_cast<int>(sent_.size()));
     last_present_ = deadline_clock::now();
     sent_since_drain_ = true;
+    damaged_ = false;
 }
 
 void shutdown() { the_window.close(); }
