@@ -6,10 +6,9 @@ namespace plat::txt {
 
 namespace {
 Cell cells[ROWS][COLS];
-bool changed[ROWS][COLS];
-// The changed columns of each row: from first_changed (0-based) to before end_changed; an
-// end_changed of 0 means none.
-int first_changed[ROWS], end_changed[ROWS];
+// The changed columns of each row as bits: column 1 is bit 0 of the first word, column 65
+// bit 0 of the second.
+uint64_t changed_bits[ROWS][2];
 bool anything_changed = false;
 bool opened = false;
 uint8_t color = 7;
@@ -19,11 +18,7 @@ void set(int col, int row, Cell c) {
     Cell& at = cells[row - 1][col - 1];
     if (at == c) return;
     at = c;
-    changed[row - 1][col - 1] = true;
-    int& first = first_changed[row - 1];
-    int& end = end_changed[row - 1];
-    first = end == 0 ? col - 1 : std::min(first, col - 1);
-    end = std::max(end, col);
+    changed_bits[row - 1][(col - 1) / 64] |= uint64_t{1} << ((col - 1) % 64);
     anything_changed = true;
 }
 
@@ -93,6 +88,8 @@ Cell cell(int col, int row) {
     return cells[row - 1][col - 1];
 }
 
+const Cell* row_cells(int row) { return cells[std::clamp(row, 1, ROWS) - 1]; }
+
 std::string row_text(int row) {
     std::string s;
     if (row < 1 || row > ROWS) return s;
@@ -102,28 +99,26 @@ std::string row_text(int row) {
 
 bool dirty(int col, int row) {
     if (col < 1 || col > COLS || row < 1 || row > ROWS) return false;
-    return changed[row - 1][col - 1];
+    return (changed_bits[row - 1][(col - 1) / 64] >> ((col - 1) % 64)) & 1;
 }
 
-bool dirty_span(int row, int& first, int& last) {
-    if (row < 1 || row > ROWS || end_changed[row - 1] == 0) return false;
-    first = first_changed[row - 1] + 1;
-    last = end_changed[row - 1];
-    return true;
+bool dirty_columns(int row, uint64_t& first64, uint64_t& rest) {
+    if (row < 1 || row > ROWS) return false;
+    first64 = changed_bits[row - 1][0];
+    rest = changed_bits[row - 1][1];
+    return first64 != 0 || rest != 0;
 }
 
 void clear_dirty() {
-    for (int r = 0; r < ROWS; ++r) {
-        std::fill(&changed[r][first_changed[r]], &changed[r][end_changed[r]], false);
-        first_changed[r] = end_changed[r] = 0;
-    }
+    for (auto& bits : changed_bits) bits[0] = bits[1] = 0;
     anything_changed = false;
 }
 
 void mark_all_dirty() {
-    std::fill(&changed[0][0], &changed[0][0] + ROWS * COLS, true);
-    std::fill(first_changed, first_changed + ROWS, 0);
-    std::fill(end_changed, end_changed + ROWS, COLS);
+    for (auto& bits : changed_bits) {
+        bits[0] = ~uint64_t{0};
+        bits[1] = (uint64_t{1} << (COLS - 64)) - 1;
+    }
     anything_changed = true;
 }
 

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -360,11 +361,15 @@ void clear() {
 void paint() {
     if (!txt::any_dirty()) return;
     for (int row = 1; row <= ROWS; ++row) {
-        int first = 0, last = 0;
-        if (!txt::dirty_span(row, first, last)) continue;
-        for (int col = first; col <= last; ++col) {
-            const uint16_t v = value(txt::cell(col, row));
-            if (v != shown[row - 1][col - 1]) send(row - 1, col - 1, v);
+        uint64_t bits[2];
+        if (!txt::dirty_columns(row, bits[0], bits[1])) continue;
+        const txt::Cell* cells = txt::row_cells(row);
+        for (int word = 0; word < 2; ++word) {
+            for (uint64_t b = bits[word]; b != 0; b &= b - 1) {
+                const int col = word * 64 + std::countr_zero(b);
+                const uint16_t v = value(cells[col]);
+                if (v != shown[row - 1][col]) send(row - 1, col, v);
+            }
         }
     }
     txt::clear_dirty();

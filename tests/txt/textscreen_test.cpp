@@ -78,41 +78,31 @@ TEST_F(TextScreen, OnlyCellsThatChangeAreMarked) {
     EXPECT_FALSE(txt::dirty(3, 3));
 }
 
-// The back end looks only at the changed columns of the changed rows.
+// The back end looks only at the changed cells of the changed rows.
 TEST_F(TextScreen, EachRowKnowsItsChangedColumns) {
     txt::clear_dirty();
-    int first = 0, last = 0;
-    EXPECT_FALSE(txt::dirty_span(5, first, last));
-    txt::gotoxy(40, 5);
-    txt::putch('a');
-    txt::gotoxy(9, 5);
+    uint64_t first64 = 0, rest = 0;
+    EXPECT_FALSE(txt::dirty_columns(5, first64, rest));
+    const int cols[] = {1, 9, 64, 65, 80};
+    for (int col : cols) {
+        txt::gotoxy(col, 5);
+        txt::putch('a');
+    }
+    txt::gotoxy(40, 7);
     txt::putch('b');
-    ASSERT_TRUE(txt::dirty_span(5, first, last));
-    EXPECT_EQ(first, 9);
-    EXPECT_EQ(last, 40);
+    ASSERT_TRUE(txt::dirty_columns(5, first64, rest));
+    EXPECT_EQ(first64, (uint64_t{1} << 0) | (uint64_t{1} << 8) | (uint64_t{1} << 63));
+    EXPECT_EQ(rest, (uint64_t{1} << 0) | (uint64_t{1} << 15));
+    EXPECT_FALSE(txt::dirty_columns(6, first64, rest));
+    ASSERT_TRUE(txt::dirty_columns(7, first64, rest));
+    EXPECT_EQ(first64, uint64_t{1} << 39);
+    EXPECT_EQ(rest, 0u);
     txt::clear_dirty();
-    txt::gotoxy(80, 7);
-    txt::putch('d');
-    txt::gotoxy(1, 7);
-    txt::putch('e');
-    ASSERT_TRUE(txt::dirty_span(7, first, last));
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(last, 80);
-    EXPECT_FALSE(txt::dirty_span(6, first, last));
-    txt::clear_dirty();
-    txt::gotoxy(12, 3);
-    txt::putch('f');
-    txt::gotoxy(20, 3);
-    txt::putch('g');
-    ASSERT_TRUE(txt::dirty_span(3, first, last));
-    EXPECT_EQ(first, 12);
-    EXPECT_EQ(last, 20);
-    EXPECT_FALSE(txt::dirty(13, 3));
-    txt::clear_dirty();
-    EXPECT_FALSE(txt::dirty_span(3, first, last));
-    EXPECT_FALSE(txt::dirty(12, 3));
+    EXPECT_FALSE(txt::dirty_columns(5, first64, rest));
+    EXPECT_FALSE(txt::dirty(9, 5));
     txt::mark_all_dirty();
-    ASSERT_TRUE(txt::dirty_span(50, first, last));
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(last, 80);
+    ASSERT_TRUE(txt::dirty_columns(50, first64, rest));
+    EXPECT_EQ(first64, ~uint64_t{0});
+    EXPECT_EQ(rest, 0xFFFFu);
+    EXPECT_FALSE(txt::dirty_columns(51, first64, rest));
 }
