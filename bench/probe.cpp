@@ -12,10 +12,13 @@
 //                                that shows the menu
 //   probe txt-game GAME-DIR S    bytes coiltxt writes per second while a game runs: '1' starts
 //                                it, 'x' (nobody's key) takes it out of the pause, and after two
-//                                seconds the bytes of S seconds are counted
+//                                seconds the bytes of S seconds are counted; then the median
+//                                and the 99th percentile of how far the time between two
+//                                refreshes (one a tick) is from the median, in milliseconds
 //
 // The start modes print the median, the 99th percentile, the fastest and the slowest of N
-// starts in milliseconds; txt-game prints bytes per second. Each program is ended with SIGTERM.
+// starts in milliseconds; txt-game prints bytes per second and the two spreads. Each program is
+// ended with SIGTERM.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -25,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -222,7 +226,11 @@ double start_txt(const std::string& dir) {
     return t;
 }
 
-double txt_game(const std::string& dir, double seconds) {
+struct GameFigures {
+    double bytes_per_s, spread_median, spread_p99;
+};
+
+GameFigures txt_game(const std::string& dir, double seconds) {
     const auto t0 = clock_type::now();
     const Pty p = start_coiltxt(dir);
     read_until_quiet(p.master, "Press the number", 300, t0);
@@ -233,6 +241,8 @@ double txt_game(const std::string& dir, double seconds) {
     char buf[8192];
     const auto run = clock_type::now();
     bool counting = false;
+    std::vector<double> arrivals;
+    arrivals.reserve(static_cast<std::size_t>(seconds * 200) + 16);
     for (;;) {
         const double t = ms_since(run) / 1000;
         if (!counting && t >= 2) {
@@ -245,11 +255,21 @@ double txt_game(const std::string& dir, double seconds) {
             const ssize_t n = read(p.master, buf, sizeof buf);
             if (n <= 0) fail("coiltxt ended during the game");
             bytes += n;
+            if (counting) arrivals.push_back(ms_since(run));
         }
     }
     end(p.pid);
     close(p.master);
-    return static_cast<double>(bytes) / seconds;
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < arrivals.size(); ++i) gaps.push_back(arrivals[i] - arrivals[i - 1]);
+    if (gaps.empty()) fail("no refreshes during the game");
+    std::sort(gaps.begin(), gaps.end());
+    const double typical = gaps[gaps.size() / 2];
+    std::vector<double> off;
+    for (double g : gaps) off.push_back(std::abs(g - typical));
+    std::sort(off.begin(), off.end());
+    return {static_cast<double>(bytes) / seconds, off[off.size() / 2],
+            off[std::min(off.size() - 1, off.size() * 99 / 100)]};
 }
 
 }  // namespace
@@ -260,7 +280,8 @@ int main(int argc, char** argv) {
     const int n = std::atoi(argv[3]);
     std::vector<double> ms;
     if (mode == "txt-game") {
-        std::printf("%.1f\n", txt_game(dir, std::atof(argv[3])));
+        const GameFigures f = txt_game(dir, std::atof(argv[3]));
+        std::printf("%.1f %.3f %.3f\n", f.bytes_per_s, f.spread_median, f.spread_p99);
         return 0;
     }
     if (mode == "start-txt") {

@@ -2,8 +2,8 @@
 # Every figure of the game in one table: what a tick costs, what a picture costs in the window
 # and in the terminal, start-up and quit, the tick rate against the clock, and processor use and
 # wakeups of the real programs beside the floor (programs that do only the least a game at that
-# tick rate must do). `make bench` runs it; it takes a few minutes. Progress goes to stderr, the table
-# to stdout.
+# tick rate must do). `make bench` runs it; it takes a few minutes. Progress goes to stderr, the
+# table to stdout.
 #   bench/run.sh [BUILD-DIR]        (default: build)
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -239,7 +239,12 @@ byte_figures() {
     per=$(awk -v b="$bps" 'BEGIN { printf "%.1f", b / 125 / 4 }')
     row "coiltxt game, 4 computer players, 125 ticks/s" "$per B/snake" "" "<= 30 B/snake" \
         "$(verdict "$per" '<=' 30)" \
-        "$(awk -v b="$bps" 'BEGIN { printf "%.0f B/s, %.0f B per tick", b, b / 125 }'), bright heads"
+        "$(awk -v b="$bps" 'BEGIN {
+            printf "%.0f B/s, %.0f B per tick, bright heads", b, b / 125 }')"
+    local med p99
+    read -r _ med p99 <"$WORK/txtgame"
+    row "coiltxt game, time between refreshes (1 a tick)" "+-$med ms" "+-$p99 ms" \
+        "within 0.2 ms" "$(verdict "$med" '<=' 0.2)" "off the median gap, read on the pty"
 }
 
 # ---------------------------------------------------------------------------------------------

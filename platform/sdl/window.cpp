@@ -288,10 +288,10 @@ void Window::show(bool opened) {
         present();
 }
 
-// Sleeps until events arrive or the clock reaches until; says whether events arrived. On X11
-// the connection and the time are waited on together, to the nanosecond; elsewhere SDL waits
-// in whole milliseconds. Game controllers are read by SDL's pump, not seen on the connection:
-// while they are on, the sleeps are short.
+// Sleeps until events (or a signal) arrive or the clock reaches until; says whether any did.
+// On X11 the connection and the time are waited on together, to the nanosecond; elsewhere SDL
+// waits in whole milliseconds. Game controllers are read by SDL's pump, not seen on the
+// connection: while they are on, the sleeps are short.
 bool Window::wait_events(deadline_clock::time_point until) {
     using namespace std::chrono;
     auto left = until - deadline_clock::now();
@@ -311,7 +311,9 @@ bool Window::wait_events(deadline_clock::time_point until) {
     const auto ns = duration_cast<nanoseconds>(std::min(left, most)).count();
     const timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
     pollfd p{x_fd_, POLLIN, 0};
-    return ppoll(&p, 1, &t, nullptr) > 0 || SDL_WasInit(SDL_INIT_JOYSTICK);
+    // A signal ends the sleep too, so that the caller can look at what it asked for.
+    const int n = ppoll(&p, 1, &t, nullptr);
+    return n > 0 || (n < 0 && errno == EINTR) || SDL_WasInit(SDL_INIT_JOYSTICK);
 }
 
 // Waits until the deadline, taking events as they come, and sends a picture left to draw when
