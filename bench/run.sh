@@ -212,7 +212,7 @@ present_figures() {
     line=$(echo "$TERM_OUT" | grep '^tmux-256color ')
     tv() { echo "$line" | tr ' ' '\n' | sed -n "s/^$1=//p"; }
     row "terminal (tmux-256color), 8 cells" "$(tv us8) us" "$(tv us8p99) us" "" "" \
-        "until curses has written it to the pty"
+        "until the back end has written it to the pty"
     row "terminal (tmux-256color), whole screen" "$(tv usfull) us" "$(tv usfullp99) us" "" ""
 }
 

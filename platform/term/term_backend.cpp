@@ -6,6 +6,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -48,6 +49,9 @@ bool have_tty = false;
 bool fresh = true;
 // A resize is signalled only inside the waits, where it cannot be missed.
 sigset_t wait_mask;
+// The terminal's input, watched by epoll: a sleep on it then costs the kernel no look at the
+// terminal each time, as poll's does. -1 where epoll cannot watch it (ppoll then).
+int watch = -1;
 // When the terminal last had nothing to read. A pump that comes right after that (the one
 // after a delay) need not ask again.
 deadline_clock::time_point quiet_since{};
@@ -138,12 +142,25 @@ void repaint_all() {
 // resize; says whether either came. A terminal that has gone away ends the program as a
 // closed window does.
 bool wait_input(const timespec* timeout) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    const int n = ppoll(&p, 1, timeout, &wait_mask);
+    int n = -1;
+    bool gone = false;
+    if (watch >= 0) {
+        epoll_event e{};
+        n = epoll_pwait2(watch, &e, 1, timeout, &wait_mask);
+        if (n < 0 && errno == ENOSYS) {
+            close(watch);
+            watch = -1;
+        }
+        gone = n > 0 && !(e.events & EPOLLIN) && (e.events & (EPOLLHUP | EPOLLERR));
+    }
+    if (watch < 0) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        n = ppoll(&p, 1, timeout, &wait_mask);
+        gone = n > 0 && !(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    }
     if (n == 0) quiet_since = deadline_clock::now();
     if (n <= 0) return n < 0 && errno == EINTR;
-    if (!(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
-        plat::request_close();
+    if (gone) plat::request_close();
     return true;
 }
 
@@ -301,6 +318,13 @@ void install() {
     sigaddset(&winch, SIGWINCH);
     sigprocmask(SIG_BLOCK, &winch, &wait_mask);
     sigdelset(&wait_mask, SIGWINCH);
+    watch = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event e{};
+    e.events = EPOLLIN;
+    if (watch >= 0 && epoll_ctl(watch, EPOLL_CTL_ADD, STDIN_FILENO, &e) != 0) {
+        close(watch);
+        watch = -1;
+    }
     active = true;
     plat::set_shutdown_hook(restore);
     plat::set_backend(&the_backend);
