@@ -301,12 +301,9 @@ bool Window::wait_events(deadline_clock::time_point until) {
     if (SDL_WasInit(SDL_INIT_JOYSTICK)) most = milliseconds(10);
     keys_came_ = false;
     if (x_fd_ < 0) {
-        SDL_Event e;
+        // Without an event to fill in, SDL leaves the one that came in the queue.
         const auto ms = duration_cast<milliseconds>(std::min(left, most)).count();
-        if (!SDL_WaitEventTimeout(&e, static_cast<int>(std::max<milliseconds::rep>(ms, 1))))
-            return false;
-        SDL_PushEvent(&e);
-        return true;
+        return SDL_WaitEventTimeout(nullptr, static_cast<int>(std::max<milliseconds::rep>(ms, 1)));
     }
     const auto ns = duration_cast<nanoseconds>(std::min(left, most)).count();
     const timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};

@@ -143,7 +143,7 @@ void repaint_all() {
 // closed window does.
 bool wait_input(const timespec* timeout) {
     int n = -1;
-    bool gone = false;
+    bool readable = false, hangup = false;
     if (watch >= 0) {
         epoll_event e{};
         n = epoll_pwait2(watch, &e, 1, timeout, &wait_mask);
@@ -151,16 +151,18 @@ bool wait_input(const timespec* timeout) {
             close(watch);
             watch = -1;
         }
-        gone = n > 0 && !(e.events & EPOLLIN) && (e.events & (EPOLLHUP | EPOLLERR));
+        readable = n > 0 && (e.events & EPOLLIN);
+        hangup = n > 0 && (e.events & (EPOLLHUP | EPOLLERR));
     }
     if (watch < 0) {
         pollfd p{STDIN_FILENO, POLLIN, 0};
         n = ppoll(&p, 1, timeout, &wait_mask);
-        gone = n > 0 && !(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+        readable = n > 0 && (p.revents & POLLIN);
+        hangup = n > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
     }
     if (n == 0) quiet_since = deadline_clock::now();
     if (n <= 0) return n < 0 && errno == EINTR;
-    if (gone) plat::request_close();
+    if (hangup && !readable) plat::request_close();
     return true;
 }
 
