@@ -6,7 +6,7 @@
 //   tick8   bytes per tick, 4 snakes, 8 cells changed    tick12  the same with bright heads
 //   worst8, worst12  the largest tick                    leave  bytes to give the terminal back
 //   us8, us8p99, usfull, usfullp99  microseconds per refresh (median, 99th percentile) of a
-//   tick of 8 cells and of a menu page, what curses spends until the bytes are on the pty
+//   tick of 8 cells and of a menu page, what the back end spends until the bytes are on the pty
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -47,7 +47,7 @@ void drain() {
     }
 }
 
-// Keeps the pty from filling up while curses writes a large refresh.
+// Keeps the pty from filling up while the back end writes a large refresh.
 void reader() {
     while (!stop) {
         pollfd p{master_fd, POLLIN, 0};
@@ -128,7 +128,7 @@ void measure(const char* term, int out) {
     const long first = pump_bytes();
 
     // Menu pages: every cell rewritten, in two colours by turns; no row of a page is a row of
-    // the one before, so curses cannot scroll one into the other.
+    // the one before, so no row can be taken over from the page before.
     long page = 0;
     std::vector<double> page_us, tick_us;
     for (int i = 0; i < 40; ++i) {

@@ -1,6 +1,8 @@
 #include "platform/backend.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/error.h"
 
@@ -10,6 +12,16 @@ namespace {
 Backend* active = nullptr;
 void (*close_handler)() = nullptr;
 }  // namespace
+
+void Backend::pump_until(deadline_clock::time_point deadline) {
+    using std::chrono::milliseconds;
+    auto left = std::chrono::duration_cast<milliseconds>(deadline - deadline_clock::now());
+    do {
+        pump(static_cast<int>(std::max<milliseconds::rep>(left.count(), 0)));
+        left = std::chrono::duration_cast<milliseconds>(deadline - deadline_clock::now());
+    } while (left.count() > 0);
+    std::this_thread::sleep_until(deadline);
+}
 
 void set_backend(Backend* b) { active = b; }
 Backend* backend() { return active; }

@@ -37,11 +37,16 @@ void write(const std::string& s);
 void newline();                // to column 1 of the next row (scrolls at the bottom)
 
 Cell cell(int col, int row);   // 1-based
+// The 80 cells of a row (1-based), for the back end.
+const Cell* row_cells(int row);
 // The text of a row as CP437 characters, for tests.
 std::string row_text(int row);
 
 // Changed cells for the back end: a cell is marked when its character or colour changes.
 bool dirty(int col, int row);
+// The changed columns of a row as bits (column c is bit c - 1 of first64 for c <= 64, bit
+// c - 65 of rest after that); false when nothing in it changed.
+bool dirty_columns(int row, uint64_t& first64, uint64_t& rest);
 void clear_dirty();
 void mark_all_dirty();
 bool any_dirty();
