@@ -1,8 +1,9 @@
 #!/bin/bash
 # Every figure of the game in one table: what a tick costs, what a picture costs in the window
-# and in the terminal, start-up time, the tick rate against the clock, and processor use of the
-# real programs. `make bench` runs it; it takes a few minutes. Progress goes to stderr, the table
-# to stdout.
+# and in the terminal, start-up and quit, the tick rate against the clock, and processor use and
+# wakeups of the real programs beside the floor (programs that do only the least a game at that
+# tick rate must do). `make bench` runs it; it takes a few minutes. Progress goes to stderr, the
+# table to stdout.
 #   bench/run.sh [BUILD-DIR]        (default: build)
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,7 +15,12 @@ GAME=$BUILD/game
 
 WORK=$(mktemp -d)
 ROWS=$WORK/rows
+FLOOR_X_PID=
+FLOOR_X_DIR=
+WM_PID=
 cleanup() {
+    wm_stop
+    floor_x_stop
     x_stop
     tmux_stop
     rm -rf "$WORK"
@@ -49,33 +55,95 @@ game_copy() {
 }
 
 # A virtual X server of the given size with a black root window; sets DISPLAY.
-xvfb_start() { x_server "$1" -br || die "$X_ERROR"; }
-xvfb_stop() { x_stop; }
-
-# Processor time of a process so far: clock ticks (utime + stime of /proc/PID/stat) and
-# nanoseconds (the scheduler's count, /proc/PID/task/*/schedstat).
-cpu_now() {
-    local stat ns=0 t
-    stat=$(sed 's/.*) //' "/proc/$1/stat") || return 1
-    for t in /proc/"$1"/task/*/schedstat; do
-        ns=$((ns + $(cut -d' ' -f1 "$t")))
-    done
-    # After the ")": field 1 is the state, so utime and stime are fields 12 and 13.
-    echo "$stat" | awk -v ns="$ns" '{ print $12 + $13, ns }'
+xvfb_start() {
+    wm_stop
+    x_server "$1" -br || die "$X_ERROR"
+}
+xvfb_stop() {
+    wm_stop
+    x_stop
 }
 
-# cpu_use PID SECONDS: percent of one core over that time, from /proc/PID/stat, and the same
-# from the scheduler's nanoseconds: "STAT SCHED".
-cpu_use() {
-    local hz t0 n0 w0 t1 n1 w1
+# floor_x_start SIZE: a second virtual X server beside the one in use, for the floor's program;
+# its display goes into FLOOR_DISPLAY, and DISPLAY stays as it was.
+floor_x_start() {
+    local pid=$X_PID dir=$X_DIR display=$DISPLAY
+    X_PID= X_DIR=
+    x_server "$1" -br || die "$X_ERROR"
+    FLOOR_X_PID=$X_PID FLOOR_X_DIR=$X_DIR FLOOR_DISPLAY=$DISPLAY
+    X_PID=$pid X_DIR=$dir
+    export DISPLAY=$display
+}
+floor_x_stop() {
+    local pid=$X_PID dir=$X_DIR
+    X_PID=$FLOOR_X_PID X_DIR=$FLOOR_X_DIR
+    x_stop
+    X_PID=$pid X_DIR=$dir
+    FLOOR_X_PID= FLOOR_X_DIR=
+}
+
+# A window manager (openbox) on the X server in DISPLAY, once it manages windows: it names its
+# own window on the root window first and takes a moment more to be ready for new ones.
+wm_start() {
+    openbox --sm-disable >/dev/null 2>&1 &
+    WM_PID=$!
+    x_poll 50 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+        die "openbox did not start"
+    sleep 1
+}
+wm_stop() {
+    if [ -n "$WM_PID" ]; then
+        kill "$WM_PID" 2>/dev/null
+        wait "$WM_PID" 2>/dev/null
+    fi
+    WM_PID=
+}
+
+# The counts of a process so far: clock ticks (utime + stime of /proc/PID/stat), the
+# scheduler's nanoseconds and the voluntary context switches (its sleeps: the wakeups) and the
+# others (preemptions) of every thread (/proc/PID/task/*), and write calls (/proc/PID/io).
+proc_counts() {
+    local stat ns=0 vol=0 invol=0 t writes
+    stat=$(sed 's/.*) //' "/proc/$1/stat") || return 1
+    for t in /proc/"$1"/task/*; do
+        ns=$((ns + $(cut -d' ' -f1 "$t/schedstat")))
+        vol=$((vol + $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$t/status")))
+        invol=$((invol + $(awk '/^nonvoluntary_ctxt_switches/ { print $2 }' "$t/status")))
+    done
+    writes=$(awk '/^syscw/ { print $2 }' "/proc/$1/io")
+    # After the ")": field 1 is the state, so utime and stime are fields 12 and 13.
+    echo "$stat" | awk -v ns="$ns" -v v="$vol" -v i="$invol" -v w="$writes" \
+        '{ print $12 + $13, ns, v, i, w }'
+}
+
+# usage PID SECONDS: over that time, percent of one core from /proc/PID/stat and from the
+# scheduler's count, and per second the wakeups, the other context switches and the write
+# calls: "STAT SCHED WAKEUPS PREEMPTIONS WRITES".
+usage() {
+    local hz t0 n0 v0 i0 k0 w0 t1 n1 v1 i1 k1 w1
     hz=$(getconf CLK_TCK)
-    read -r t0 n0 < <(cpu_now "$1")
+    read -r t0 n0 v0 i0 k0 < <(proc_counts "$1")
     w0=$(date +%s%N)
     sleep "$2"
-    read -r t1 n1 < <(cpu_now "$1")
+    read -r t1 n1 v1 i1 k1 < <(proc_counts "$1")
     w1=$(date +%s%N)
-    awk -v t="$((t1 - t0))" -v n="$((n1 - n0))" -v w="$((w1 - w0))" -v hz="$hz" \
-        'BEGIN { printf "%.2f %.3f\n", 100 * t / hz / (w / 1e9), 100 * n / w }'
+    awk -v t="$((t1 - t0))" -v n="$((n1 - n0))" -v v="$((v1 - v0))" -v i="$((i1 - i0))" \
+        -v k="$((k1 - k0))" -v w="$((w1 - w0))" -v hz="$hz" 'BEGIN { s = w / 1e9
+        printf "%.2f %.3f %.1f %.1f %.1f\n", 100 * t / hz / s, 100 * n / w, v / s, i / s, k / s }'
+}
+
+# cpu_use PID SECONDS: "STAT SCHED" of usage.
+cpu_use() { usage "$1" "$2" | awk '{ print $1, $2 }'; }
+
+# beside PID FLOOR-PID SECONDS OUT: usage of the program and of the floor over the same time,
+# as the lines "run128 ..." and "floor128 ..." of OUT.
+beside() {
+    usage "$1" "$3" >"$4.run" &
+    local job=$!
+    usage "$2" "$3" >"$4.floor"
+    wait "$job"
+    echo "run128 $(cat "$4.run")" >>"$4"
+    echo "floor128 $(cat "$4.floor")" >>"$4"
 }
 
 CPU_SECONDS=10
@@ -158,7 +226,7 @@ present_figures() {
     line=$(echo "$TERM_OUT" | grep '^tmux-256color ')
     tv() { echo "$line" | tr ' ' '\n' | sed -n "s/^$1=//p"; }
     row "terminal (tmux-256color), 8 cells" "$(tv us8) us" "$(tv us8p99) us" "" "" \
-        "until curses has written it to the pty"
+        "until the back end has written it to the pty"
     row "terminal (tmux-256color), whole screen" "$(tv usfull) us" "$(tv usfullp99) us" "" ""
 }
 
@@ -182,26 +250,45 @@ byte_figures() {
     done
     local bps
     bps=$(awk '{ print $1 }' "$WORK/txtgame")
-    per=$(awk -v b="$bps" 'BEGIN { printf "%.1f", b / 20 / 4 }')
-    row "coiltxt game, 4 computer players, 20 ticks/s" "$per B/snake" "" "<= 40 B/snake" \
-        "$(verdict "$per" '<=' 40)" \
-        "$(awk -v b="$bps" 'BEGIN { printf "%.0f B/s, %.0f B per tick", b, b / 20 }'), bright heads"
+    per=$(awk -v b="$bps" 'BEGIN { printf "%.1f", b / 125 / 4 }')
+    row "coiltxt game, 4 computer players, 125 ticks/s" "$per B/snake" "" "<= 30 B/snake" \
+        "$(verdict "$per" '<=' 30)" \
+        "$(awk -v b="$bps" 'BEGIN {
+            printf "%.0f B/s, %.0f B per tick, bright heads", b, b / 125 }')"
+    local med p99
+    read -r _ med p99 <"$WORK/txtgame"
+    row "coiltxt game, time between refreshes (1 a tick)" "+-$med ms" "+-$p99 ms" \
+        "within 0.2 ms" "$(verdict "$med" '<=' 0.2)" "off the median gap, read on the pty"
 }
 
 # ---------------------------------------------------------------------------------------------
 # Start-up.
 
 start_figures() {
-    section "Start-up to the main menu on the screen (15 starts)"
-    local med p99 lo hi
-    say "start-up of coilgfx (Xvfb 640 x 480)"
+    section "Start-up to the main menu on the screen, and the end after the window's close" \
+        "(15 each)"
+    local med p99 lo hi wm label start_limit
     game_copy "$WORK/start-gfx" 18=1
-    xvfb_start 640x480
-    read -r med p99 lo hi < <("$BENCH/probe" start-gfx "$WORK/start-gfx" 15) ||
-        die "probe start-gfx"
-    xvfb_stop
-    row "coilgfx, Xvfb 640 x 480" "$med ms" "$p99 ms" "< 50 ms" "$(verdict "$med" '<' 50)" \
-        "fastest $lo ms"
+    for wm in none openbox; do
+        say "start-up and quit of coilgfx (Xvfb 640 x 480, window manager: $wm)"
+        xvfb_start 640x480
+        label="no window manager"
+        start_limit=50
+        if [ "$wm" = openbox ]; then
+            wm_start
+            label="openbox"
+            start_limit=40
+        fi
+        read -r med p99 lo hi < <("$BENCH/probe" start-gfx "$WORK/start-gfx" 15) ||
+            die "probe start-gfx"
+        row "coilgfx start, Xvfb 640 x 480, $label" "$med ms" "$p99 ms" "< $start_limit ms" \
+            "$(verdict "$med" '<' "$start_limit")" "fastest $lo ms"
+        read -r med p99 lo hi < <("$BENCH/probe" quit-gfx "$WORK/start-gfx" 15) ||
+            die "probe quit-gfx"
+        row "coilgfx quit, Xvfb 640 x 480, $label" "$med ms" "$p99 ms" "< 20 ms" \
+            "$(verdict "$med" '<' 20)" "fastest $lo ms, settings saved"
+        xvfb_stop
+    done
     say "start-up of coiltxt (pty)"
     game_copy "$WORK/start-txt"
     read -r med p99 lo hi < <("$BENCH/probe" start-txt "$WORK/start-txt" 15) ||
@@ -289,10 +376,16 @@ cpu_gfx() {
     x_key Return 1
     x_wait_pixel 8 10 '#555555'
     x_key x
+    # The floor on an X server of its own, of the same size.
+    local floor
+    floor_x_start 1280x1024
+    DISPLAY=$FLOOR_DISPLAY "$BENCH/floor_gfx" &
+    floor=$!
     sleep 2
-    echo "run128 $(cpu_use "$pid" "$CPU_SECONDS")" >>"$out"
-    kill "$pid"
-    wait "$pid" 2>/dev/null
+    beside "$pid" "$floor" "$CPU_SECONDS" "$out"
+    kill "$pid" "$floor"
+    wait "$pid" "$floor" 2>/dev/null
+    floor_x_stop
     xvfb_stop
 }
 
@@ -321,8 +414,11 @@ cpu_txt() {
     tmux_keys 1
     tmux_wait_row 1 "^┌─*┐$" || fail "coiltxt: no arena at 128"
     tmux_keys x
+    # The floor in a second window of the same tmux.
+    local floor
+    floor=$(tmux_cmd new-window -d -P -F '#{pane_pid}' "exec '$BENCH/floor_txt'")
     sleep 2
-    echo "run128 $(cpu_use "$pid" "$CPU_SECONDS")" >>"$out"
+    beside "$pid" "$floor" "$CPU_SECONDS" "$out"
     tmux_stop
 }
 
@@ -332,17 +428,50 @@ cpu_figures() {
     local prog state stat sched target limit label
     for prog in coilgfx coiltxt; do
         [ -s "$WORK/cpu.$prog" ] || die "no processor figures for $prog"
-        while read -r state stat sched; do
+        while read -r state stat sched _; do
             case $state in
             menu) label="main menu"; limit=0.3 ;;
             paused) label="paused game"; limit=0.3 ;;
             run20) label="game at 20 ticks/s"; limit=1 ;;
             run128) label="game at 128 ticks/s"; limit=5 ;;
+            *) continue ;;
             esac
             [ "$prog" = coilgfx ] && label="$label, 1280 x 1024"
             row "$prog, $label" "$stat %" "" "< $limit %" "$(verdict "$stat" '<' "$limit")" \
                 "scheduler: $sched %"
         done <"$WORK/cpu.$prog"
+    done
+}
+
+# The game at 128 ticks per second (125 achieved) beside its floor, measured over the same
+# seconds: context switches and write calls per tick, processor use against the floor's.
+floor_figures() {
+    section "At 125 ticks per second, four computer players, beside the floor over the same" \
+        "$CPU_SECONDS s (/proc; processor from the scheduler's count)"
+    local prog where run floor stat sched vol invol writes fstat fsched fvol finvol fwrites
+    local per all fper fall ratio
+    for prog in coiltxt coilgfx; do
+        run=$(grep '^run128 ' "$WORK/cpu.$prog") || die "no figures at 128 for $prog"
+        floor=$(grep '^floor128 ' "$WORK/cpu.$prog") || die "no floor figures for $prog"
+        read -r _ stat sched vol invol writes <<<"$run"
+        read -r _ fstat fsched fvol finvol fwrites <<<"$floor"
+        where="tmux-256color"
+        [ "$prog" = coilgfx ] && where="Xvfb 1280 x 1024"
+        per=$(awk -v c="$vol" 'BEGIN { printf "%.2f", c / 125 }')
+        all=$(awk -v a="$vol" -v b="$invol" 'BEGIN { printf "%.2f", (a + b) / 125 }')
+        fper=$(awk -v c="$fvol" 'BEGIN { printf "%.2f", c / 125 }')
+        fall=$(awk -v a="$fvol" -v b="$finvol" 'BEGIN { printf "%.2f", (a + b) / 125 }')
+        row "$prog ($where), wakeups per tick" "$per" "" "<= 1.5" "$(verdict "$per" '<=' 1.5)" \
+            "with preemptions $all; floor $fper, with preemptions $fall"
+        if [ "$prog" = coiltxt ]; then
+            per=$(awk -v c="$writes" 'BEGIN { printf "%.2f", c / 125 }')
+            row "coiltxt, write calls per tick (one refresh each)" "$per" "" "<= 1" \
+                "$(verdict "$per" '<=' 1.02)" "floor $(awk -v c="$fwrites" \
+                'BEGIN { printf "%.2f", c / 125 }')"
+        fi
+        ratio=$(awk -v a="$sched" -v b="$fsched" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 99) }')
+        row "$prog, processor against the floor" "${ratio} x" "" "<= 1.5 x" \
+            "$(verdict "$ratio" '<=' 1.5)" "$prog $sched %, floor $fsched %"
     done
 }
 
@@ -386,7 +515,7 @@ start_figures
 
 say "tick rates, processor use and a coiltxt game, side by side (about a minute)"
 rate_start
-game_copy "$WORK/txt-game" 1=20 2=50 3=4 4=4
+game_copy "$WORK/txt-game" 1=128 2=8 3=4 4=4
 "$BENCH/probe" txt-game "$WORK/txt-game" 5 >"$WORK/txtgame" &
 (cpu_txt "$WORK/cpu.coiltxt") &
 cpu_gfx "$WORK/cpu.coilgfx"
@@ -396,6 +525,7 @@ byte_figures
 rate_figures
 cpu_figures
 pads_figures
+floor_figures
 
 # The table.
 awk -F'|' '

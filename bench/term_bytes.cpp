@@ -6,7 +6,7 @@
 //   tick8   bytes per tick, 4 snakes, 8 cells changed    tick12  the same with bright heads
 //   worst8, worst12  the largest tick                    leave  bytes to give the terminal back
 //   us8, us8p99, usfull, usfullp99  microseconds per refresh (median, 99th percentile) of a
-//   tick of 8 cells and of a menu page, what curses spends until the bytes are on the pty
+//   tick of 8 cells and of a menu page, what the back end spends until the bytes are on the pty
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -47,7 +47,7 @@ void drain() {
     }
 }
 
-// Keeps the pty from filling up while curses writes a large refresh.
+// Keeps the pty from filling up while the back end writes a large refresh.
 void reader() {
     while (!stop) {
         pollfd p{master_fd, POLLIN, 0};
@@ -64,9 +64,9 @@ long pump_bytes(std::vector<double>* us = nullptr) {
     const auto t0 = std::chrono::steady_clock::now();
     plat::pump(0);
     if (us)
-        us->push_back(std::chrono::duration<double, std::micro>(
-                          std::chrono::steady_clock::now() - t0)
-                          .count());
+        us->push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
     std::lock_guard<std::mutex> g(count_lock);
     drain();
     const long n = counted;
@@ -128,7 +128,7 @@ void measure(const char* term, int out) {
     const long first = pump_bytes();
 
     // Menu pages: every cell rewritten, in two colours by turns; no row of a page is a row of
-    // the one before, so curses cannot scroll one into the other.
+    // the one before, so no row can be taken over from the page before.
     long page = 0;
     std::vector<double> page_us, tick_us;
     for (int i = 0; i < 40; ++i) {
@@ -176,8 +176,8 @@ void measure(const char* term, int out) {
         line, sizeof line,
         "%-15s first=%ld page=%ld tick8=%.1f worst8=%ld tick12=%.1f worst12=%ld leave=%ld "
         "us8=%.1f us8p99=%.1f usfull=%.1f usfullp99=%.1f\n",
-        term, first, page, double(sums[0]) / n, worst[0], double(sums[1]) / n, worst[1],
-        restore, cells.median, cells.p99, full.median, full.p99);
+        term, first, page, double(sums[0]) / n, worst[0], double(sums[1]) / n, worst[1], restore,
+        cells.median, cells.p99, full.median, full.p99);
     ssize_t ignored = write(out, line, static_cast<std::size_t>(len));
     (void)ignored;
 }

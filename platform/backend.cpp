@@ -1,6 +1,8 @@
 #include "platform/backend.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/error.h"
 
@@ -12,11 +14,28 @@ void (*close_handler)() = nullptr;
 bool closing = false;
 }  // namespace
 
+void Backend::pump_until(deadline_clock::time_point deadline) {
+    using std::chrono::milliseconds;
+    auto left = std::chrono::duration_cast<milliseconds>(deadline - deadline_clock::now());
+    do {
+        pump(static_cast<int>(std::max<milliseconds::rep>(left.count(), 0)));
+        if (closing) return;
+        left = std::chrono::duration_cast<milliseconds>(deadline - deadline_clock::now());
+    } while (left.count() > 0);
+    std::this_thread::sleep_until(deadline);
+}
+
 void set_backend(Backend* b) { active = b; }
 Backend* backend() { return active; }
 
 void pump(int wait_ms) {
     if (active) active->pump(wait_ms);
+    if (closing) close_now();
+}
+
+void pump_until(deadline_clock::time_point deadline) {
+    if (active) active->pump_until(deadline);
+    else std::this_thread::sleep_until(deadline);
     if (closing) close_now();
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The link between the runtime and what reaches the eye: a window or a terminal.
+#include <chrono>
 
 namespace plat {
+
+using deadline_clock = std::chrono::steady_clock;
 
 class Backend {
 public:
@@ -10,6 +13,11 @@ public:
     // brings the visible picture up to date with the screen in memory. When wait_ms > 0 and
     // nothing arrives, it may wait up to that long for an event.
     virtual void pump(int wait_ms) = 0;
+    // Does what pump does, then waits until the clock reaches deadline, taking events as they
+    // arrive, and returns at the deadline: neither before it nor much after. This one sleeps
+    // in pumps of whole milliseconds and then to the deadline; a back end that can wait for its
+    // events and the time together does it in one sleep. A recorded close ends the wait.
+    virtual void pump_until(deadline_clock::time_point deadline);
 };
 
 // The active back end; none (nullptr) means nothing is shown and no key arrives by itself.
@@ -17,6 +25,9 @@ void set_backend(Backend* b);
 Backend* backend();
 // pump of the active back end, if there is one; then a recorded close is acted on.
 void pump(int wait_ms);
+// pump_until of the active back end, or a sleep to the deadline without one; then a recorded
+// close is acted on.
+void pump_until(deadline_clock::time_point deadline);
 
 // The player closed the window (or the terminal went away). The back end only records it with
 // request_close; when its pump has returned, pump above runs the handler the program installed

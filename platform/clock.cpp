@@ -3,7 +3,6 @@
 #include <chrono>
 #include <ctime>
 #include <random>
-#include <thread>
 
 #include "platform/backend.h"
 
@@ -43,9 +42,16 @@ void gettime(uint16_t& h, uint16_t& m, uint16_t& s, uint16_t& hs) {
     }
     auto now = std::chrono::system_clock::now();
     std::time_t tt = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&tt, &local);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    // The game asks every tick; the local time is worked out once a second.
+    static std::time_t known_second = -1;
+    static std::tm local{};
+    if (tt != known_second) {
+        localtime_r(&tt, &local);
+        known_second = tt;
+    }
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     h = static_cast<uint16_t>(local.tm_hour);
     m = static_cast<uint16_t>(local.tm_min);
     s = static_cast<uint16_t>(local.tm_sec);
@@ -65,15 +71,7 @@ void delay(uint16_t ms) {
     auto base = (now - last_deadline > length) ? now : last_deadline;
     auto deadline = base + length;
     last_deadline = deadline;
-    while ((now = steady::now()) < deadline) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-        if (backend() && left > 0) {
-            pump(static_cast<int>(left));
-        } else {
-            std::this_thread::sleep_until(deadline);
-        }
-    }
-    pump(0);
+    pump_until(deadline);
 }
 
 void use_fake_clock(bool on) {

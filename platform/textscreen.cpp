@@ -6,7 +6,9 @@ namespace plat::txt {
 
 namespace {
 Cell cells[ROWS][COLS];
-bool changed[ROWS][COLS];
+// The changed columns of each row as bits: column 1 is bit 0 of the first word, column 65
+// bit 0 of the second.
+uint64_t changed_bits[ROWS][2];
 bool anything_changed = false;
 bool opened = false;
 uint8_t color = 7;
@@ -16,7 +18,7 @@ void set(int col, int row, Cell c) {
     Cell& at = cells[row - 1][col - 1];
     if (at == c) return;
     at = c;
-    changed[row - 1][col - 1] = true;
+    changed_bits[row - 1][(col - 1) / 64] |= uint64_t{1} << ((col - 1) % 64);
     anything_changed = true;
 }
 
@@ -33,10 +35,8 @@ void scroll_up() {
 
 void next_row() {
     cur_col = 1;
-    if (cur_row < ROWS)
-        ++cur_row;
-    else
-        scroll_up();
+    if (cur_row < ROWS) ++cur_row;
+    else scroll_up();
 }
 }  // namespace
 
@@ -69,10 +69,8 @@ int wherey() { return cur_row; }
 
 void putch(uint8_t c) {
     set(cur_col, cur_row, Cell{c, color});
-    if (cur_col < COLS)
-        ++cur_col;
-    else
-        next_row();
+    if (cur_col < COLS) ++cur_col;
+    else next_row();
 }
 
 void write(const std::string& s) {
@@ -86,6 +84,8 @@ Cell cell(int col, int row) {
     return cells[row - 1][col - 1];
 }
 
+const Cell* row_cells(int row) { return cells[std::clamp(row, 1, ROWS) - 1]; }
+
 std::string row_text(int row) {
     std::string s;
     if (row < 1 || row > ROWS) return s;
@@ -95,16 +95,26 @@ std::string row_text(int row) {
 
 bool dirty(int col, int row) {
     if (col < 1 || col > COLS || row < 1 || row > ROWS) return false;
-    return changed[row - 1][col - 1];
+    return (changed_bits[row - 1][(col - 1) / 64] >> ((col - 1) % 64)) & 1;
+}
+
+bool dirty_columns(int row, uint64_t& first64, uint64_t& rest) {
+    if (row < 1 || row > ROWS) return false;
+    first64 = changed_bits[row - 1][0];
+    rest = changed_bits[row - 1][1];
+    return first64 != 0 || rest != 0;
 }
 
 void clear_dirty() {
-    std::fill(&changed[0][0], &changed[0][0] + ROWS * COLS, false);
+    for (auto& bits : changed_bits) bits[0] = bits[1] = 0;
     anything_changed = false;
 }
 
 void mark_all_dirty() {
-    std::fill(&changed[0][0], &changed[0][0] + ROWS * COLS, true);
+    for (auto& bits : changed_bits) {
+        bits[0] = ~uint64_t{0};
+        bits[1] = (uint64_t{1} << (COLS - 64)) - 1;
+    }
     anything_changed = true;
 }
 

@@ -2,13 +2,19 @@
 // points the areas that changed are turned through the palette straight into the window
 // surface, scaled with whole pixels, and only those areas are sent to the display.
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <poll.h>
+#include <time.h>
 
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
-#include <unistd.h>
 
 #include "platform/backend.h"
 #include "platform/error.h"
@@ -22,11 +28,6 @@ namespace plat::sdl {
 namespace g = plat::gfx;
 
 namespace {
-
-uint64_t now_us() {
-    static const uint64_t freq = SDL_GetPerformanceFrequency();
-    return SDL_GetPerformanceCounter() * 1000000 / freq;
-}
 
 // The largest picture of the shape mw x mh that fits in w x h, into fw x fh.
 void fit_shape(int mw, int mh, int w, int h, int& fw, int& fh) {
@@ -42,14 +43,18 @@ void fit_shape(int mw, int mh, int w, int h, int& fw, int& fh) {
 class Window : public Backend {
 public:
     void pump(int wait_ms) override;
+    void pump_until(deadline_clock::time_point deadline) override;
     void present();
     void close();
     Layout layout() const { return {sw_, sh_, dw_, dh_}; }
 
 private:
-    void follow_screen();
+    bool follow_screen();
     void open(int w, int h);
     bool drain();
+    void show(bool opened);
+    bool wait_events(deadline_clock::time_point until);
+    bool wait(deadline_clock::time_point deadline, bool stop_on_events);
     void handle(const SDL_Event& e);
     void toggle_fullscreen();
     void cover_desktop();
@@ -60,21 +65,35 @@ private:
     SDL_Surface* surf_ = nullptr;
     bool relayout_ = true;
     bool full_ = true;
-    int mw_ = 0, mh_ = 0;              // the screen's mode
-    int sw_ = 0, sh_ = 0;              // the window surface
+    int mw_ = 0, mh_ = 0;                    // the screen's mode
+    int sw_ = 0, sh_ = 0;                    // the window surface
     int dw_ = 0, dh_ = 0, ox_ = 0, oy_ = 0;  // the picture inside it
     // First window column (row) of each screen column (row); entry mw_ (mh_) is dw_ (dh_).
     std::vector<int> xs_, ys_;
     uint32_t pal_[16] = {};
-    bool direct_ = true;               // 32-bit surface: pixels are written in place
-    std::vector<uint32_t> row_;        // otherwise one row in ARGB8888, converted by SDL
+    bool direct_ = true;         // 32-bit surface: pixels are written in place
+    std::vector<uint32_t> row_;  // otherwise one row in ARGB8888, converted by SDL
     std::vector<g::Rect> rects_;
     std::vector<SDL_Rect> sent_;
-    uint64_t interval_us_ = 16667;
-    uint64_t last_present_ = 0;
+    deadline_clock::duration interval_ = std::chrono::microseconds(16667);
+    deadline_clock::time_point last_present_{};
+    bool sent_since_drain_ = false;
+    bool damaged_ = false;
+    // When a wait last ended with nothing arriving.
+    deadline_clock::time_point quiet_since_{};
+    // The X connection, waited on with the time in one sleep; -1 on other drivers.
+    int x_fd_ = -1;
+    // Full screen is asked of the window manager. Without one (a bare X server) the window
+    // simply covers the screen: asking nobody would cost a wait for an answer at every
+    // change, at the start and at the end.
+    bool wm_ = true;
+    // Some key came in the last wait: the next one ends soon, for what an input method sends
+    // after it by other ways than the X connection.
+    bool keys_came_ = false;
 };
 
 Window the_window;
+constexpr auto QUIET_FOR = std::chrono::milliseconds(1);
 
 // A signal that ends the program (0: none yet), taken at the next pump, where the window can be
 // closed outside the signal handler.
@@ -120,6 +139,26 @@ void start_video() {
     plat::fatal(1, "cannot open a window: " + why);
 }
 
+// A window manager that follows the common conventions names a window of its own on the root
+// window.
+bool window_manager_runs(Display* d) {
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format,
+                           &n, &after, &data) == Success &&
+        data) {
+        found =
+            type == XA_WINDOW && format == 32 && n == 1 && *reinterpret_cast<::Window*>(data) != 0;
+        XFree(data);
+    }
+    return found;
+}
+
 void Window::open(int w, int h) {
     // Without this SDL sends the window surface through software OpenGL, several times slower.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -134,8 +173,21 @@ void Window::open(int w, int h) {
         desk.h = h;
     }
     win_ = SDL_CreateWindow("coilgfx", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desk.w,
-                            desk.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
+                            desk.h, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_HIDDEN);
     if (!win_) plat::fatal(1, std::string("cannot open a window: ") + SDL_GetError());
+    x_fd_ = -1;
+    wm_ = true;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(win_, &info) && info.subsystem == SDL_SYSWM_X11) {
+        x_fd_ = ConnectionNumber(info.info.x11.display);
+        wm_ = window_manager_runs(info.info.x11.display);
+    }
+    if (!wm_) {
+        SDL_SetWindowFullscreen(win_, 0);
+        cover_desktop();
+    }
+    SDL_ShowWindow(win_);
     full_ = true;
     SDL_ShowCursor(SDL_DISABLE);
     mw_ = w;
@@ -146,7 +198,8 @@ void Window::open(int w, int h) {
     if (SDL_GetCurrentDisplayMode(std::max(SDL_GetWindowDisplayIndex(win_), 0), &dm) == 0 &&
         dm.refresh_rate > 0)
         hz = dm.refresh_rate;
-    interval_us_ = 1000000 / static_cast<uint64_t>(hz);
+    interval_ = std::chrono::microseconds(1000000 / hz);
+    last_present_ = {};
     g::mark_all_dirty();
 }
 
@@ -159,21 +212,25 @@ void Window::close() {
     SDL_Quit();
 }
 
-// The window opens and closes with the screen in memory, and follows a change of mode.
-void Window::follow_screen() {
+// The window opens and closes with the screen in memory, and follows a change of mode. Says
+// whether it has just opened.
+bool Window::follow_screen() {
     if (!g::is_open()) {
         close();
-        return;
+        return false;
     }
     if (!win_) {
         open(g::width(), g::height());
-    } else if (g::width() != mw_ || g::height() != mh_) {
+        return true;
+    }
+    if (g::width() != mw_ || g::height() != mh_) {
         mw_ = g::width();
         mh_ = g::height();
         if (!full_) SDL_SetWindowSize(win_, mw_, mh_);
         relayout_ = true;
         g::mark_all_dirty();
     }
+    return false;
 }
 
 // A full-screen window is also given the desktop's size: without a window manager (a bare X
@@ -187,7 +244,7 @@ void Window::cover_desktop() {
 
 void Window::toggle_fullscreen() {
     if (full_) {
-        SDL_SetWindowFullscreen(win_, 0);
+        if (wm_) SDL_SetWindowFullscreen(win_, 0);
         // The mode's size, scaled down (aspect kept) when the desktop is smaller.
         SDL_Rect usable;
         int w = mw_, h = mh_;
@@ -206,7 +263,7 @@ void Window::toggle_fullscreen() {
         full_ = false;
     } else {
         cover_desktop();
-        SDL_SetWindowFullscreen(win_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (wm_) SDL_SetWindowFullscreen(win_, SDL_WINDOW_FULLSCREEN_DESKTOP);
         SDL_ShowCursor(SDL_DISABLE);
         full_ = true;
     }
@@ -218,9 +275,13 @@ void Window::handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT: plat::request_close(); break;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) g::mark_all_dirty();
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            g::mark_all_dirty();
+            damaged_ = true;
+        }
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             relayout_ = true;
+            damaged_ = true;
             g::mark_all_dirty();
         }
         break;
@@ -237,47 +298,119 @@ void Window::handle(const SDL_Event& e) {
     }
 }
 
+// Every event that has arrived, read from the display once; handle is the one place where
+// they are dispatched.
 bool Window::drain() {
+    SDL_PumpEvents();
+    sent_since_drain_ = false;
     bool any = pads::update();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        if (e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT) keys_came_ = true;
         handle(e);
         any = true;
     }
     return any;
 }
 
+// At most one picture per display refresh, give or take a tenth: at a tick rate above the
+// refresh rate every other tick is shown rather than every tick plus a wakeup in between. The
+// window's first picture goes at once, and so does a window that lost its picture (exposed or
+// resized, as when it has just become full screen).
+void Window::show(bool opened) {
+    if (opened || !g::any_dirty()) return;
+    if (damaged_ || deadline_clock::now() - last_present_ >= interval_ - interval_ / 10) present();
+}
+
+// Sleeps until events (or a signal) arrive or the clock reaches until; says whether any did.
+// On X11 the connection and the time are waited on together, to the nanosecond; elsewhere SDL
+// waits in whole milliseconds. Game controllers are read by SDL's pump, not seen on the
+// connection: while they are on, the sleeps are short.
+bool Window::wait_events(deadline_clock::time_point until) {
+    using namespace std::chrono;
+    auto left = until - deadline_clock::now();
+    if (left <= deadline_clock::duration::zero()) return false;
+    deadline_clock::duration most = left;
+    if (keys_came_) most = milliseconds(20);
+    // SDL cannot wake the program for a controller: while one is plugged in, they are read
+    // between shorter sleeps.
+    const int pads_ms = pads::wait_limit_ms();
+    if (pads_ms >= 0) most = std::min(most, deadline_clock::duration(milliseconds(pads_ms)));
+    keys_came_ = false;
+    if (x_fd_ < 0) {
+        // Without an event to fill in, SDL leaves the one that came in the queue.
+        const auto ms = duration_cast<milliseconds>(std::min(left, most)).count();
+        return SDL_WaitEventTimeout(nullptr, static_cast<int>(std::max<milliseconds::rep>(ms, 1)));
+    }
+    const auto ns = duration_cast<nanoseconds>(std::min(left, most)).count();
+    const timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    pollfd p{x_fd_, POLLIN, 0};
+    // A signal ends the sleep too, so that the caller can look at what it asked for.
+    const int n = ppoll(&p, 1, &t, nullptr);
+    return n > 0 || (n < 0 && errno == EINTR) || pads_ms >= 0;
+}
+
+// Waits until the deadline, taking events as they come, and sends a picture left to draw when
+// its refresh comes, unless the wait ends within a refresh after that anyway. With
+// stop_on_events it returns when events arrived; says whether any did.
+bool Window::wait(deadline_clock::time_point deadline, bool stop_on_events) {
+    bool arrived = false;
+    for (auto now = deadline_clock::now(); now < deadline; now = deadline_clock::now()) {
+        auto until = deadline;
+        if (g::any_dirty() && last_present_ + 2 * interval_ < deadline)
+            until = std::max(last_present_ + interval_, now);
+        const bool got = wait_events(until) && drain();
+        end_on_signal();
+        if (plat::close_pending()) return true;
+        if (!got && until == deadline) quiet_since_ = deadline_clock::now();
+        arrived = arrived || got;
+        if (got && stop_on_events) break;
+        if (g::any_dirty() && (damaged_ || deadline_clock::now() >= last_present_ + interval_)) {
+            present();
+            if (drain()) {
+                arrived = true;
+                if (stop_on_events) break;
+            }
+        }
+    }
+    return arrived;
+}
+
 void Window::pump(int wait_ms) {
     end_on_signal();
-    follow_screen();
+    const bool opened = follow_screen();
     if (!win_) {
         if (wait_ms > 0) SDL_Delay(static_cast<uint32_t>(wait_ms));
         end_on_signal();
         return;
     }
-    const uint64_t deadline = now_us() + static_cast<uint64_t>(std::max(wait_ms, 0)) * 1000;
-    bool arrived = drain();
-    for (;;) {
-        uint64_t t = now_us();
-        // At most one picture per display refresh; a wait never leaves a stale one behind.
-        if (g::any_dirty() && t >= last_present_ + interval_us_) present();
-        if (arrived || t >= deadline) return;
-        uint64_t until = deadline;
-        if (g::any_dirty()) until = std::min(until, last_present_ + interval_us_);
-        // SDL cannot wake the program for a controller: they are read between shorter waits.
-        const int pads_ms = pads::wait_limit_ms();
-        if (pads_ms >= 0) until = std::min(until, t + static_cast<uint64_t>(pads_ms) * 1000);
-        int ms = static_cast<int>((until > t ? until - t + 999 : 0) / 1000);
-        SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, std::max(ms, 1))) {
-            handle(e);
-            drain();
-            arrived = true;
-        } else if (pads_ms >= 0 && drain()) {
-            arrived = true;
-        }
-        end_on_signal();
+    show(opened);
+    const auto now = deadline_clock::now();
+    // Right after a wait that ended with nothing arriving, nothing new has come yet.
+    if (wait_ms <= 0 && now - quiet_since_ < QUIET_FOR) return;
+    if (drain()) {
+        if (!plat::close_pending()) show(false);
+        return;
     }
+    if (wait_ms <= 0) return;
+    wait(now + std::chrono::milliseconds(wait_ms), true);
+    if (!plat::close_pending()) show(false);
+}
+
+void Window::pump_until(deadline_clock::time_point deadline) {
+    end_on_signal();
+    const bool opened = follow_screen();
+    if (!win_) {
+        std::this_thread::sleep_until(deadline);
+        end_on_signal();
+        return;
+    }
+    show(opened);
+    // Events are read after a picture was sent, since the X library may have queued some
+    // while it sent it, and the wait watches only the connection; otherwise only when time
+    // has passed since the last look.
+    if (sent_since_drain_ || deadline_clock::now() - quiet_since_ >= QUIET_FOR) drain();
+    if (!plat::close_pending()) wait(deadline, false);
 }
 
 // Where the picture goes: as large as the window allows with the aspect kept, centred.
@@ -333,11 +466,11 @@ void Window::convert(const g::Rect& r, SDL_Surface* s) {
                             out + x0, span);
         } else {
             for (int yy = y0; yy < yend; ++yy)
-                SDL_ConvertPixels(x1 - x0, 1, SDL_PIXELFORMAT_ARGB8888, row_.data() + x0,
-                                  static_cast<int>(span), s->format->format,
-                                  base + static_cast<std::size_t>(oy_ + yy) * s->pitch +
-                                      (ox_ + x0) * bpp,
-                                  s->pitch);
+                SDL_ConvertPixels(
+                    x1 - x0, 1, SDL_PIXELFORMAT_ARGB8888, row_.data() + x0, static_cast<int>(span),
+                    s->format->format,
+                    base + static_cast<std::size_t>(oy_ + yy) * s->pitch + (ox_ + x0) * bpp,
+                    s->pitch);
         }
     }
 }
@@ -366,11 +499,12 @@ void Window::present() {
         if (out.w > 0 && out.h > 0) sent_.push_back(out);
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    if (all)
-        SDL_UpdateWindowSurface(win_);
+    if (all) SDL_UpdateWindowSurface(win_);
     else if (!sent_.empty())
         SDL_UpdateWindowSurfaceRects(win_, sent_.data(), static_cast<int>(sent_.size()));
-    last_present_ = now_us();
+    last_present_ = deadline_clock::now();
+    sent_since_drain_ = true;
+    damaged_ = false;
 }
 
 void shutdown() { the_window.close(); }

@@ -1,27 +1,32 @@
-// The terminal back end: mirrors the changed cells of the text screen to curses at the moments
-// the program waits, and turns the terminal's keys into DOS keys.
+// The terminal back end: sends the changed cells of the text screen to the terminal at the
+// moments the program waits (through the painter), and turns the terminal's keys into DOS keys.
 #include "platform/term/term_backend.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/backend.h"
+#include "platform/cp437.h"
 #include "platform/error.h"
 #include "platform/keyboard.h"
-#include "platform/cp437.h"
+#include "platform/term/painter.h"
 #include "platform/textscreen.h"
 
 namespace plat::term {
@@ -30,13 +35,10 @@ namespace {
 
 namespace txt = plat::txt;
 
-// DOS colour numbers 0..7 in curses' (ANSI) order: DOS 1 is blue, 4 red, 6 brown.
-constexpr short DOS_TO_CURSES[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-                                    COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
 class TermBackend final : public Backend {
 public:
     void pump(int wait_ms) override;
+    void pump_until(deadline_clock::time_point deadline) override;
 };
 
 TermBackend the_backend;
@@ -44,20 +46,22 @@ SCREEN* screen = nullptr;
 std::atomic<bool> active{false};
 termios saved_tty;
 bool have_tty = false;
+// The terminal is cleared and painted whole at the first pump.
+bool fresh = true;
+// A resize is signalled only inside the waits, where it cannot be missed.
+sigset_t wait_mask;
+// The terminal's input, watched by epoll: a sleep on it then costs the kernel no look at the
+// terminal each time, as poll's does. -1 where epoll cannot watch it (ppoll then).
+int watch = -1;
+// When the terminal last had nothing to read. A pump that comes right after that (the one
+// after a delay) need not ask again.
+deadline_clock::time_point quiet_since{};
+constexpr auto QUIET_FOR = std::chrono::milliseconds(1);
 
 // What the signal handler writes to give the terminal back; built once, while curses runs, so
 // that the handler itself only calls write, tcsetattr and _exit.
 char restore_seq[256];
 std::size_t restore_len = 0;
-
-// Curses attribute and colour pair of each DOS text colour.
-attr_t color_attr[16];
-short color_pair[16];
-// The attribute of the cell before in the order curses sends them (row by row, from pair 0,
-// where curses leaves the terminal after each refresh); a blank cell takes it, since the colour
-// of a blank does not show and a change of colour costs bytes.
-attr_t pen_attr = A_NORMAL;
-short pen_pair = 0;
 
 bool too_small() { return LINES < txt::ROWS || COLS < txt::COLS; }
 
@@ -68,32 +72,12 @@ void use_utf8_locale() {
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
 }
 
-// Colour pair 0 is light grey on black, DOS colour 7: the colour the terminal is left in after
-// every refresh, so blanks and grey text cost no colour change.
-void set_up_colors() {
-    const bool sixteen = has_colors() && start_color() == OK && COLORS >= 16 && COLOR_PAIRS > 16;
-    const bool eight = !sixteen && has_colors() && COLORS >= 8 && COLOR_PAIRS > 8;
-    for (int c = 0; c < 16; ++c) {
-        const short base = DOS_TO_CURSES[c & 7];
-        const bool bright = c >= 8;
-        color_attr[c] = A_NORMAL;
-        color_pair[c] = 0;
-        if (sixteen) {
-            if (c != 7) {
-                color_pair[c] = static_cast<short>(c + 1);
-                init_pair(color_pair[c], static_cast<short>(base + (bright ? 8 : 0)), COLOR_BLACK);
-            }
-        } else if (eight) {
-            // Eight colours: the bright half is the normal half in bold, as most terminals show.
-            if ((c & 7) != 7) {
-                color_pair[c] = static_cast<short>((c & 7) + 1);
-                init_pair(color_pair[c], base, COLOR_BLACK);
-            }
-            if (bright) color_attr[c] = A_BOLD;
-        } else if (bright) {
-            color_attr[c] = A_BOLD;
-        }
-    }
+// How the sixteen DOS colours can be shown: as themselves, as eight colours with the bright
+// half in bold, or in bold alone.
+painter::Colors colors() {
+    if (!has_colors() || start_color() != OK) return painter::Colors::none;
+    if (COLORS >= 16) return painter::Colors::sixteen;
+    return COLORS >= 8 ? painter::Colors::eight : painter::Colors::none;
 }
 
 // Appends a terminfo string, without its padding delays ("$<5>"), which a terminal emulator
@@ -138,51 +122,59 @@ void catch_signals() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) sigaction(sig, &sa, nullptr);
 }
 
-void put_cell(int col, int row) {
-    const txt::Cell c = txt::cell(col, row);
-    const bool blank = c.color == 0 || c.ch == 0 || c.ch == ' ' || c.ch == 255;
-    wchar_t text[2] = {blank ? L' ' : static_cast<wchar_t>(cp437_to_unicode(c.ch)), 0};
-    if (!blank) {
-        pen_attr = color_attr[c.color];
-        pen_pair = color_pair[c.color];
-    }
-    cchar_t cc;
-    setcchar(&cc, text, pen_attr, pen_pair, nullptr);
-    mvwadd_wchnstr(stdscr, row - 1, col - 1, &cc, 1);
-}
-
-// Hands the changed cells to curses, which sends only what differs from the terminal.
-void show() {
-    if (txt::any_dirty()) {
-        pen_attr = A_NORMAL;
-        pen_pair = 0;
-        for (int row = 1; row <= txt::ROWS; ++row)
-            for (int col = 1; col <= txt::COLS; ++col)
-                if (txt::dirty(col, row)) put_cell(col, row);
-        txt::clear_dirty();
-    }
+// Clears the terminal and paints every cell. Curses is told that its own picture stays blank,
+// so that it neither clears the terminal itself (cell by cell on some terminals) nor finds its
+// screen changed when it reads a key.
+void repaint_all() {
+    painter::park();
+    werase(stdscr);
+    clearok(stdscr, FALSE);
+    clearok(newscr, FALSE);
+    clearok(curscr, FALSE);
     wnoutrefresh(stdscr);
     doupdate();
-}
-
-void repaint_all() {
-    werase(stdscr);
-    clearok(curscr, TRUE);
+    fresh = false;
+    painter::resize(LINES, COLS);
+    painter::clear();
     txt::mark_all_dirty();
-    show();
+    painter::paint();
 }
 
-// Waits up to ms milliseconds (-1: without limit) for the terminal to have something to read,
-// a resize included. A terminal that has gone away ends the program as a closed window does.
-// The terminal counts as gone when it reports a hangup or an error, or has something to read
-// that is nothing: its input has ended, or it was closed while the hangup signal was blocked.
-void wait_input(int ms) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return;
+// Waits up to timeout (none: without limit) for the terminal to have something to read, or a
+// resize; says whether either came. A terminal that has gone away ends the program as a
+// closed window does. The terminal counts as gone when it reports a hangup or an error, or has
+// something to read that is nothing: its input has ended, or it was closed while the hangup
+// signal was blocked.
+bool wait_input(const timespec* timeout) {
+    int n = -1;
+    bool readable = false, hangup = false;
+    if (watch >= 0) {
+        epoll_event e{};
+        n = epoll_pwait2(watch, &e, 1, timeout, &wait_mask);
+        if (n < 0 && errno == ENOSYS) {
+            close(watch);
+            watch = -1;
+        }
+        readable = n > 0 && (e.events & EPOLLIN);
+        hangup = n > 0 && (e.events & (EPOLLHUP | EPOLLERR));
+    }
+    if (watch < 0) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        n = ppoll(&p, 1, timeout, &wait_mask);
+        readable = n > 0 && (p.revents & POLLIN);
+        hangup = n > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    }
+    if (n == 0) quiet_since = deadline_clock::now();
+    if (n <= 0) return n < 0 && errno == EINTR;
     int pending = 0;
-    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) ||
-        ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending == 0)
+    if (hangup || !readable || ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending == 0)
         plat::request_close();
+    return true;
+}
+
+bool wait_input(int ms) {
+    const timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    return wait_input(&t);
 }
 
 // Shows what size is needed and waits until the terminal has it; then paints it afresh. Keys
@@ -192,8 +184,10 @@ void wait_for_size() {
         char size[80];
         std::snprintf(size, sizeof size,
                       "This one has %d x %d. Please make it larger (Ctrl-C quits).", COLS, LINES);
+        painter::park();
         werase(stdscr);
-        wattr_set(stdscr, color_attr[7], color_pair[7], nullptr);
+        clearok(curscr, TRUE);
+        wattr_set(stdscr, A_NORMAL, 0, nullptr);
         mvwaddstr(stdscr, 0, 0, "This game needs a terminal of at least 80 x 50 characters.");
         mvwaddstr(stdscr, 1, 0, size);
         wnoutrefresh(stdscr);
@@ -218,10 +212,14 @@ uint8_t scan_code(wint_t key) {
     case KEY_DOWN: return SC_DOWN;
     case KEY_LEFT: return SC_LEFT;
     case KEY_RIGHT: return SC_RIGHT;
-    case KEY_HOME: case KEY_A1: return SC_HOME;
-    case KEY_END: case KEY_C1: return SC_END;
-    case KEY_PPAGE: case KEY_A3: return SC_PGUP;
-    case KEY_NPAGE: case KEY_C3: return SC_PGDN;
+    case KEY_HOME:
+    case KEY_A1: return SC_HOME;
+    case KEY_END:
+    case KEY_C1: return SC_END;
+    case KEY_PPAGE:
+    case KEY_A3: return SC_PGUP;
+    case KEY_NPAGE:
+    case KEY_C3: return SC_PGDN;
     case KEY_IC: return SC_INS;
     case KEY_DC: return SC_DEL;
     case KEY_BTAB: return SC_BACKTAB;
@@ -235,10 +233,8 @@ uint8_t scan_code(wint_t key) {
 void take_key(int kind, wint_t wch) {
     if (kind == KEY_CODE_YES) {
         if (wch == KEY_RESIZE) {
-            if (too_small())
-                wait_for_size();
-            else
-                repaint_all();
+            if (too_small()) wait_for_size();
+            else repaint_all();
         } else if (wch == KEY_BACKSPACE) {
             push_key(8);
         } else if (wch == KEY_ENTER) {
@@ -269,15 +265,36 @@ bool take_waiting_keys() {
     return any;
 }
 
-void TermBackend::pump(int wait_ms) {
-    if (!active) return;
+// Brings the terminal up to date with the screen in memory; false when the terminal has gone
+// away: it is then neither drawn on nor read again.
+bool bring_up_to_date() {
     if (too_small()) wait_for_size();
-    // A terminal that has gone away is neither drawn on nor read again.
-    if (plat::close_pending()) return;
-    show();
-    if (take_waiting_keys() || wait_ms <= 0) return;
-    wait_input(wait_ms);
-    if (!plat::close_pending()) take_waiting_keys();
+    else if (fresh) repaint_all();
+    if (plat::close_pending()) return false;
+    painter::paint();
+    return true;
+}
+
+void TermBackend::pump(int wait_ms) {
+    if (!active || !bring_up_to_date()) return;
+    if (wait_ms <= 0 && deadline_clock::now() - quiet_since < QUIET_FOR) return;
+    if (wait_input(0) && !plat::close_pending() && take_waiting_keys()) return;
+    if (wait_ms > 0 && wait_input(wait_ms) && !plat::close_pending()) take_waiting_keys();
+}
+
+void TermBackend::pump_until(deadline_clock::time_point deadline) {
+    if (!active) {
+        std::this_thread::sleep_until(deadline);
+        return;
+    }
+    if (!bring_up_to_date()) return;
+    for (auto now = deadline_clock::now(); now < deadline && !plat::close_pending();
+         now = deadline_clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
+        const timespec t{static_cast<time_t>(left.count() / 1000000000),
+                         static_cast<long>(left.count() % 1000000000)};
+        if (wait_input(&t) && !plat::close_pending()) take_waiting_keys();
+    }
 }
 
 // Flow control off, so that Ctrl-S cannot freeze the game in a write to the terminal; the
@@ -322,18 +339,29 @@ void install() {
     leaveok(stdscr, TRUE);
     typeahead(-1);
     no_flow_control();
-    set_up_colors();
+    painter::start(colors(), LINES, COLS);
     build_restore_seq();
+    sigset_t winch;
+    sigemptyset(&winch);
+    sigaddset(&winch, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &winch, &wait_mask);
+    sigdelset(&wait_mask, SIGWINCH);
+    watch = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event e{};
+    e.events = EPOLLIN;
+    if (watch >= 0 && epoll_ctl(watch, EPOLL_CTL_ADD, STDIN_FILENO, &e) != 0) {
+        close(watch);
+        watch = -1;
+    }
     active = true;
     plat::set_shutdown_hook(restore);
     plat::set_backend(&the_backend);
-    // The first pump paints the whole screen.
-    clearok(curscr, TRUE);
-    txt::mark_all_dirty();
+    fresh = true;
 }
 
 void restore() {
     if (!active.exchange(false)) return;
+    painter::park();
     endwin();
     if (plat::backend() == &the_backend) plat::set_backend(nullptr);
 }

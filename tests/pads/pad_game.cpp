@@ -10,6 +10,7 @@
 //   - Back ends the game, Start leaves the end screen, both controllers are unplugged.
 // The menus are the caller's, through the keyboard. Progress lines go to stdout; a fault
 // prints "FAIL ..." and ends the program with status 1.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -126,10 +127,12 @@ public:
 private:
     enum Stage { menu, plugging, turning, pausing, shot, ending, leaving, done };
 
-    // Start or Back on controller 1, let go at the next pump.
+    // Start or Back on controller 1, held as long as a quick press of a player's: the back end
+    // reads the controllers between its waits, not at every pump.
     void tap(SDL_GameControllerButton b) {
         snakes_[1].pad->press(b);
         tapped_ = b;
+        tapped_at_ = std::chrono::steady_clock::now();
     }
 
     void step() {
@@ -140,6 +143,7 @@ private:
             std::printf("controller 1 plugged in\n");
         }
         if (tapped_ != SDL_CONTROLLER_BUTTON_INVALID) {
+            if (std::chrono::steady_clock::now() - tapped_at_ < TAP_HELD) return;
             snakes_[1].pad->release(tapped_);
             tapped_ = SDL_CONTROLLER_BUTTON_INVALID;
             return;
@@ -203,6 +207,8 @@ private:
     Stage stage_ = menu;
     Steer snakes_[3];
     SDL_GameControllerButton tapped_ = SDL_CONTROLLER_BUTTON_INVALID;
+    std::chrono::steady_clock::time_point tapped_at_;
+    static constexpr auto TAP_HELD = std::chrono::milliseconds(60);
 };
 
 }  // namespace

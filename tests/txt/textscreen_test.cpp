@@ -77,3 +77,32 @@ TEST_F(TextScreen, OnlyCellsThatChangeAreMarked) {
     txt::clear_dirty();
     EXPECT_FALSE(txt::dirty(3, 3));
 }
+
+// The back end looks only at the changed cells of the changed rows.
+TEST_F(TextScreen, EachRowKnowsItsChangedColumns) {
+    txt::clear_dirty();
+    uint64_t first64 = 0, rest = 0;
+    EXPECT_FALSE(txt::dirty_columns(5, first64, rest));
+    const int cols[] = {1, 9, 64, 65, 80};
+    for (int col : cols) {
+        txt::gotoxy(col, 5);
+        txt::putch('a');
+    }
+    txt::gotoxy(40, 7);
+    txt::putch('b');
+    ASSERT_TRUE(txt::dirty_columns(5, first64, rest));
+    EXPECT_EQ(first64, (uint64_t{1} << 0) | (uint64_t{1} << 8) | (uint64_t{1} << 63));
+    EXPECT_EQ(rest, (uint64_t{1} << 0) | (uint64_t{1} << 15));
+    EXPECT_FALSE(txt::dirty_columns(6, first64, rest));
+    ASSERT_TRUE(txt::dirty_columns(7, first64, rest));
+    EXPECT_EQ(first64, uint64_t{1} << 39);
+    EXPECT_EQ(rest, 0u);
+    txt::clear_dirty();
+    EXPECT_FALSE(txt::dirty_columns(5, first64, rest));
+    EXPECT_FALSE(txt::dirty(9, 5));
+    txt::mark_all_dirty();
+    ASSERT_TRUE(txt::dirty_columns(50, first64, rest));
+    EXPECT_EQ(first64, ~uint64_t{0});
+    EXPECT_EQ(rest, 0xFFFFu);
+    EXPECT_FALSE(txt::dirty_columns(51, first64, rest));
+}
