@@ -179,41 +179,40 @@ void consider(Way& best, const Seq& q, int times = 1) {
     if (!best.seq || cost < best.cost) best = Way{&q, times, cost};
 }
 
-Way vertical(int dr, int row) {
+// The cheap relative moves by d cells (not 0) along one way: the move by n cells at once
+// (more[n] or less[n]), or the one-cell move repeated, up to a limit in each direction.
+Way along(int d, const Seq* more, const Seq& more1, int more1_most, const Seq* less,
+          const Seq& less1, int less1_most) {
     Way w;
-    if (dr == 0) {
-        w.cost = 0;
-        return w;
-    }
-    if (dr > 0) {
-        consider(w, cud[dr]);
-        if (dr <= 3) consider(w, cud1, dr);
+    if (d > 0) {
+        consider(w, more[d]);
+        if (d <= more1_most) consider(w, more1, d);
     } else {
-        consider(w, cuu[-dr]);
-        if (dr >= -3) consider(w, cuu1, -dr);
+        consider(w, less[-d]);
+        if (-d <= less1_most) consider(w, less1, -d);
     }
-    consider(w, vpa[row]);
+    return w;
+}
+
+// A way not found costs -1.
+Way found(Way w) {
     if (!w.seq) w.cost = -1;
     return w;
 }
 
+Way vertical(int dr, int row) {
+    if (dr == 0) return Way{};
+    Way w = along(dr, cud, cud1, 3, cuu, cuu1, 3);
+    consider(w, vpa[row]);
+    return found(w);
+}
+
 Way horizontal(int dc, int col) {
-    Way w;
-    if (dc == 0) {
-        w.cost = 0;
-        return w;
-    }
-    if (dc > 0) {
-        consider(w, cuf[dc]);
-        consider(w, cuf1, dc);
-    } else {
-        consider(w, cub[-dc]);
-        if (dc >= -4) consider(w, cub1, -dc);
-    }
+    if (dc == 0) return Way{};
+    Way w = along(dc, cuf, cuf1, COLS, cub, cub1, 4);
     consider(w, hpa[col]);
     if (col == 0) consider(w, cr);
-    if (!w.seq) w.cost = -1;
-    return w;
+    return found(w);
 }
 
 void emit(const Way& w) {
