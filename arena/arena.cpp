@@ -329,8 +329,8 @@ void PRISE1() {
 }
 
 void WALL(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
-    auto MIN = [](int16_t A, int16_t B) { return A < B ? A : B; };
-    auto MAX = [](int16_t A, int16_t B) { return A > B ? A : B; };
+    auto min16 = [](int16_t A, int16_t B) { return A < B ? A : B; };
+    auto max16 = [](int16_t A, int16_t B) { return A > B ? A : B; };
     // Cells beyond the grid are left out, whatever the caller asks for.
     auto lay = [](int32_t x, int32_t y) {
         if (!on_grid(x, y)) return;
@@ -339,9 +339,9 @@ void WALL(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
     };
     fill_color(WALL_COLOUR);
     if (X1 == X2) {
-        for (int32_t y = MIN(Y1, Y2); y <= MAX(Y1, Y2); ++y) lay(X1, y);
+        for (int32_t y = min16(Y1, Y2); y <= max16(Y1, Y2); ++y) lay(X1, y);
     } else {
-        for (int32_t x = MIN(X1, X2); x <= MAX(X1, X2); ++x) lay(x, Y1);
+        for (int32_t x = min16(X1, X2); x <= max16(X1, X2); ++x) lay(x, Y1);
     }
     fill_color(5);
 }
