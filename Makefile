@@ -17,7 +17,7 @@ LONG_GAME_SECONDS ?= 300
 LONG_GAME_ROUNDS  ?= 5
 
 .PHONY: deps build build-asan build-fuzz web serve-web bench-web play play-txt test fuzz \
-	fuzz-short bench soak long-games golden clean
+	fuzz-short bench soak long-games golden format format-check clean
 
 deps:
 	@./tools/install-deps.sh
@@ -58,13 +58,23 @@ play: build
 play-txt: build
 	cd $(BUILD)/game && ./coiltxt
 
-test: build build-asan web
+test: format-check build build-asan web
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
 	@# Verbose, so that a skip (no chromium that can start) shows its reason.
 	cd $(WEB_BUILD) && ctest --output-on-failure --verbose
 	@$(MAKE) --no-print-directory fuzz-short
 	@$(MAKE) --no-print-directory test-deb
+
+# The layout of every C++ source against .clang-format (clang-format 14): `make format-check`
+# (part of `make test`) changes nothing and fails on a difference, `make format` rewrites.
+FORMAT_SOURCES = $(shell find apps arena bot_new2 controls display files game platform tests bench \
+	fuzz tools -name node_modules -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | sort)
+format-check: deps
+	@clang-format-14 --dry-run --Werror $(FORMAT_SOURCES)
+
+format: deps
+	clang-format-14 -i $(FORMAT_SOURCES)
 
 # The Debian package: `make deb` runs dpkg-buildpackage on a copy of the tree and puts the .deb
 # into build/; `make test-deb` (the end of `make test`) builds it without its tests, checks it,

@@ -1,29 +1,16 @@
 // coilgfx: the game in a window.
-#include "arena/arena.h"
-#include "display/display.h"
 #include "game/game.h"
-#include "game/record.h"
-#include "platform/backend.h"
-#include "platform/error.h"
+#include "platform/pads.h"
 #include "platform/sdl/sdl_backend.h"
 
-int main(int argc, char** argv) {
-    plat::set_program_name("coilgfx");
-    TEXTBUILD = false;
-    // A recording is refused before anything is shown.
-    if (argc > 1) rec::load(rec::replay_argument(argc, argv));
+namespace {
+
+// The window, and the game controllers told who the players are.
+void install() {
     plat::sdl::install();
     plat::set_pad_players(&pad_players());
-    plat::set_close_handler(CLOSE_REQUESTED);
-    // A start that failed its file checks ends silently or after the damaged-files screen,
-    // but with a status that says it failed.
-    const bool checked = STARTUP();
-    if (checked) {
-        if (rec::replaying())
-            rec::replay();
-        else
-            MAIN_MENU();
-    }
-    GRAPH_DONE();
-    return checked ? 0 : 1;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_program("coilgfx", false, install, argc, argv); }

@@ -1,28 +1,7 @@
 // coiltxt: the game on an 80 x 50 terminal.
-#include "arena/arena.h"
-#include "display/display.h"
 #include "game/game.h"
-#include "game/record.h"
-#include "platform/backend.h"
-#include "platform/error.h"
 #include "platform/term/term_backend.h"
 
 int main(int argc, char** argv) {
-    plat::set_program_name("coiltxt");
-    TEXTBUILD = true;
-    // A recording is refused before anything is shown.
-    if (argc > 1) rec::load(rec::replay_argument(argc, argv));
-    plat::term::install();
-    plat::set_close_handler(CLOSE_REQUESTED);
-    // A start that failed its file checks ends silently or after the damaged-files screen,
-    // but with a status that says it failed.
-    const bool checked = STARTUP();
-    if (checked) {
-        if (rec::replaying())
-            rec::replay();
-        else
-            MAIN_MENU();
-    }
-    GRAPH_DONE();
-    return checked ? 0 : 1;
+    return run_program("coiltxt", true, plat::term::install, argc, argv);
 }

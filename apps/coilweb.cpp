@@ -10,11 +10,11 @@
 
 int main() {
     plat::set_program_name("coilweb");
-    TEXTBUILD = false;
+    text_build = false;
     plat::web::install();
-    plat::set_close_handler(CLOSE_REQUESTED);
-    if (STARTUP()) MAIN_MENU();
-    GRAPH_DONE();
+    plat::set_close_handler(close_requested);
+    if (startup()) main_menu();
+    graph_done();
     // Once main has waited, returning from it no longer ends the program in the browser: the
     // page is told and the program ends here.
     plat::run_shutdown_hook();

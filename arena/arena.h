@@ -4,53 +4,71 @@
 #include <cstdint>
 
 // Which program is running: true in coiltxt, whose arena uses the text screen's 1-based cells.
-extern bool TEXTBUILD;
+extern bool text_build;
 
 // Grid capacity: 80 x 60 cells in coilgfx, 81 x 61 in coiltxt (column 0 and row 0 unused).
 constexpr int MAPW_GFX = 80, MAPH_GFX = 60;
 constexpr int MAPW_TXT = 81, MAPH_TXT = 61;
 typedef uint8_t CO[MAPW_TXT][MAPH_TXT];  // [x][y]: 0 free, 1..4 snake, 5 wall
 constexpr int MAXSEG = 512;
-typedef int16_t MAS[5][MAXSEG + 1];      // [player][segment 1..512], segment 1 is the head
+typedef int16_t MAS[5][MAXSEG + 1];  // [player][segment 1..512], segment 1 is the head
 // A snake never holds more segments than this, so a move never writes past entry 512.
 constexpr int16_t MAXLEN = 510;
 
-extern CO MAP;
-extern MAS PIX, PIY;
-extern int16_t HM, VM;  // arena columns and rows in use
+// The step of one cell in direction d (1 right, 2 down, 3 left, 4 up); no step for any other d.
+struct Step {
+    int8_t dx, dy;
+};
+constexpr Step step_of(int d) {
+    constexpr Step STEPS[5] = {{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    return d >= 1 && d <= 4 ? STEPS[d] : STEPS[0];
+}
+
+// Body colours of players 1..4.
+constexpr int16_t CI[5] = {0, 5, 2, 4, 6};
 
 // (x, y) lies in the grid of the running program. The rules read a cell beyond it as wall and
 // never write there, whatever the arena size.
 bool on_grid(int32_t x, int32_t y);
 
-extern int16_t NI[5];      // nominal length
-extern int16_t NV[5];      // stored segments
-extern int16_t DI[5];      // direction: 1 right, 2 down, 3 left, 4 up
-extern bool LI[5];         // alive
-extern bool PRII[5];       // head reached the food last tick
-extern bool MOVED[5];      // moved in this tick
-extern bool IMI[5];        // immune
-extern int16_t IMC[5];     // immunity ticks left
-extern bool DHEAD[5];      // may reverse itself
-extern int16_t DHC[5];     // double-head ticks left
-extern int16_t FRAGI[5];   // frags in this game
-extern int16_t DEATHI[5];  // deaths in this game
-extern uint8_t COUNTER[5]; // ticks before a dead human may re-enter
-extern const int16_t CI[5];// body colours
-extern int16_t HCI[5];     // head colours
-extern int16_t DLOG[5];    // heading last asked for under relative control
-extern uint8_t LMIN;       // length at which a snake dies
+// The arena's state: the grid, the snakes (arrays by player, 1..4) and the end of the game.
+struct ArenaState {
+    CO MAP{};              // the grid
+    MAS PIX{}, PIY{};      // cells of every snake's segments, head first
+    int16_t HM = 0;        // arena columns in use
+    int16_t VM = 0;        // arena rows in use
+    int16_t NI[5]{};       // nominal length
+    int16_t NV[5]{};       // stored segments
+    int16_t DI[5]{};       // direction: 1 right, 2 down, 3 left, 4 up
+    bool LI[5]{};          // alive
+    bool PRII[5]{};        // head reached the food last tick
+    bool MOVED[5]{};       // moved in this tick
+    bool IMI[5]{};         // immune
+    int16_t IMC[5]{};      // immunity ticks left
+    bool DHEAD[5]{};       // may reverse itself
+    int16_t DHC[5]{};      // double-head ticks left
+    int16_t FRAGI[5]{};    // frags in this game
+    int16_t DEATHI[5]{};   // deaths in this game
+    uint8_t COUNTER[5]{};  // ticks before a dead human may re-enter
+    int16_t HCI[5]{};      // head colours
+    int16_t DLOG[5]{};     // heading last asked for under relative control
+    bool TD = false;       // no room was found for a snake
+    bool EXT = false;      // end the game after this pass
+};
+extern ArenaState arena;
 
-// The food.
-extern int16_t XPI[3], YPI[3];  // element 1 is the food's cell
-extern bool BAD, IMM, DHH;      // effects: reverse the others, immunity, double head
-extern int16_t DP;              // direction the food moves in, 0 = still
-extern bool WW;                 // a food wall was asked for
-extern int16_t ND;              // ticks until the next food wall
-extern int16_t WX[5], WY[5];    // cells 1..3 of the food wall, -1 = none
-
-extern bool TD;   // no room was found for a snake
-extern bool EXT;  // end the game after this pass
+// The food and the food wall.
+struct FoodState {
+    int16_t XPI[3]{}, YPI[3]{};  // element 1 is the food's cell
+    bool BAD = false;            // effect: the other snakes are reversed
+    bool IMM = false;            // effect: immunity
+    bool DHH = false;            // effect: double head
+    int16_t DP = 0;              // direction the food moves in, 0 = still
+    bool WW = false;             // a food wall was asked for
+    int16_t ND = 0;              // ticks until the next food wall
+    int16_t WX[5]{}, WY[5]{};    // cells 1..3 of the food wall, -1 = none
+};
+extern FoodState food;
 
 void PLACESNK(int16_t NP);
 void DELSNK(int16_t NP);
@@ -67,8 +85,5 @@ void GENERATE_MAP();
 void TURN1(int16_t N);
 void TURNOVER(int16_t N);
 
-// Adds to a 16-bit counter that a long game could push past its range; it stops at the limit.
-int16_t sat_add(int16_t a, int16_t b);
-
-// Program-start values for everything above except TEXTBUILD, which stays as the program set it.
+// Program-start values for the arena and the food; text_build stays as the program set it.
 void reset_arena();

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "arena/arena.h"
+#include "files/messages.h"
 #include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"
@@ -16,22 +17,22 @@ void open_arena() {
     reset_all();
     plat::gfx::open(640, 480);
     plat::randseed(3);
-    ES = 8;
-    HM = 80;
-    VM = 58;
-    NUMP = 4;
-    KMODE = true;
-    FLP_I = 60;
-    WALL(0, 0, HM - 1, 0);
-    WALL(0, 0, 0, VM - 1);
-    WALL(HM - 1, VM - 1, HM - 1, 0);
-    WALL(HM - 1, VM - 1, 0, HM - 1);
+    ::cfg.ES = 8;
+    ::arena.HM = 80;
+    ::arena.VM = 58;
+    ::cfg.NUMP = 4;
+    ::cfg.KMODE = true;
+    ::cfg.FLP_I = 60;
+    WALL(0, 0, ::arena.HM - 1, 0);
+    WALL(0, 0, 0, ::arena.VM - 1);
+    WALL(::arena.HM - 1, ::arena.VM - 1, ::arena.HM - 1, 0);
+    WALL(::arena.HM - 1, ::arena.VM - 1, 0, ::arena.HM - 1);
     GENERATE_MAP();
     for (int16_t p = 1; p <= 4; ++p) {
         PLACESNK(p);
-        LI[p] = true;
+        ::arena.LI[p] = true;
     }
-    for (int k = 1; k <= 4; ++k) WX[k] = -1;
+    for (int k = 1; k <= 4; ++k) ::food.WX[k] = -1;
     PRISE();
 }
 
@@ -39,23 +40,24 @@ void BM_Tick(benchmark::State& state) {
     open_arena();
     for (auto _ : state) {
         for (int16_t p = 1; p <= 4; ++p) {
-            if (!LI[p]) {
+            if (!::arena.LI[p]) {
                 PLACESNK(p);
-                LI[p] = true;
+                ::arena.LI[p] = true;
             }
             if (plat::random(4) == 0) {
                 const int16_t d = static_cast<int16_t>(plat::random(4) + 1);
-                if ((DI[p] - d + 4) % 4 != 2) DI[p] = d;
+                if ((::arena.DI[p] - d + 4) % 4 != 2) ::arena.DI[p] = d;
             }
             MOV(p);
         }
         for (int p = 1; p <= 4; ++p)
-            if (LI[p] && PIX[p][1] == XPI[1] && PIY[p][1] == YPI[1]) {
+            if (::arena.LI[p] && ::arena.PIX[p][1] == ::food.XPI[1] &&
+                ::arena.PIY[p][1] == ::food.YPI[1]) {
                 PRISE();
-                PRII[p] = true;
+                ::arena.PRII[p] = true;
             }
         PRISE1();
-        if (EXT) open_arena();
+        if (::arena.EXT) open_arena();
     }
     plat::gfx::close();
 }
@@ -64,14 +66,14 @@ BENCHMARK(BM_Tick);
 void BM_LevelSetUp(benchmark::State& state) {
     reset_all();
     plat::gfx::open(640, 480);
-    STR_A[2] = "walls.txt";
-    HM = 80;
-    VM = 58;
-    ES = 8;
-    FLP_I = static_cast<int16_t>(state.range(0));
+    ::strs.STR_A[MSG_WALLS_FILE] = "walls.txt";
+    ::arena.HM = 80;
+    ::arena.VM = 58;
+    ::cfg.ES = 8;
+    ::cfg.FLP_I = static_cast<int16_t>(state.range(0));
     for (auto _ : state) {
-        for (int x = 0; x < HM; ++x)
-            for (int y = 0; y < VM; ++y) MAP[x][y] = 0;
+        for (int x = 0; x < ::arena.HM; ++x)
+            for (int y = 0; y < ::arena.VM; ++y) ::arena.MAP[x][y] = 0;
         WALLS();
         GENERATE_MAP();
     }

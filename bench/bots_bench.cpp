@@ -19,49 +19,49 @@ void lay(int p, Head h) {
     const int bx = h.dir == 1 ? -1 : h.dir == 3 ? 1 : 0;
     const int by = h.dir == 2 ? -1 : h.dir == 4 ? 1 : 0;
     for (int i = 1; i <= 3; ++i) {
-        PIX[p][i] = static_cast<int16_t>(h.x + (i - 1) * bx);
-        PIY[p][i] = static_cast<int16_t>(h.y + (i - 1) * by);
-        MAP[PIX[p][i]][PIY[p][i]] = static_cast<uint8_t>(p);
+        ::arena.PIX[p][i] = static_cast<int16_t>(h.x + (i - 1) * bx);
+        ::arena.PIY[p][i] = static_cast<int16_t>(h.y + (i - 1) * by);
+        ::arena.MAP[::arena.PIX[p][i]][::arena.PIY[p][i]] = static_cast<uint8_t>(p);
     }
-    NV[p] = NI[p] = 3;
-    DI[p] = h.dir;
-    LI[p] = true;
+    ::arena.NV[p] = ::arena.NI[p] = 3;
+    ::arena.DI[p] = h.dir;
+    ::arena.LI[p] = true;
 }
 
 void arena(const Head (&heads)[4], int fx, int fy, bool boxed) {
     reset_all();
     plat::randseed(7);
-    HM = 80;
-    VM = 60;
-    NUMP = 4;
-    NOFBTS = 4;
-    KE[1] = "ulrd";
-    KE[2] = "ULRD";
-    KE[3] = "wads";
-    KE[4] = "8462";
-    for (int x = 0; x < HM; ++x) MAP[x][0] = MAP[x][VM - 1] = 5;
-    for (int y = 0; y < VM; ++y) MAP[0][y] = MAP[HM - 1][y] = 5;
+    ::arena.HM = 80;
+    ::arena.VM = 60;
+    ::cfg.NUMP = 4;
+    ::cfg.NOFBTS = 4;
+    ::cfg.KE[1] = "ulrd";
+    ::cfg.KE[2] = "ULRD";
+    ::cfg.KE[3] = "wads";
+    ::cfg.KE[4] = "8462";
+    for (int x = 0; x < ::arena.HM; ++x) ::arena.MAP[x][0] = ::arena.MAP[x][::arena.VM - 1] = 5;
+    for (int y = 0; y < ::arena.VM; ++y) ::arena.MAP[0][y] = ::arena.MAP[::arena.HM - 1][y] = 5;
     for (int p = 1; p <= 4; ++p) {
         lay(p, heads[p - 1]);
         if (boxed) {
             const int x = heads[p - 1].x, y = heads[p - 1].y;
             for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
-                if (MAP[x + dx][y + dy] == 0) MAP[x + dx][y + dy] = 5;
+                if (::arena.MAP[x + dx][y + dy] == 0) ::arena.MAP[x + dx][y + dy] = 5;
         }
     }
-    XPI[1] = static_cast<int16_t>(fx);
-    YPI[1] = static_cast<int16_t>(fy);
+    ::food.XPI[1] = static_cast<int16_t>(fx);
+    ::food.YPI[1] = static_cast<int16_t>(fy);
     BOT_PRECALC();
 }
 
 void pass(benchmark::State& state) {
     for (auto _ : state) {
-        for (uint8_t b = 1; b <= NOFBTS; ++b) CALC_P(b);
-        benchmark::DoNotOptimize(CB);
+        for (uint8_t b = 1; b <= ::cfg.NOFBTS; ++b) CALC_P(b);
+        benchmark::DoNotOptimize(::bots.CB);
     }
-    state.counters["per_decision"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * NOFBTS,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_decision"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * ::cfg.NOFBTS,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_PassApart(benchmark::State& state) {

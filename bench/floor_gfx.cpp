@@ -25,9 +25,9 @@ int main() {
     XMapWindow(d, win);
     const GC gc = XCreateGC(d, win, 0, nullptr);
     std::vector<uint32_t> pixels(16 * 16);
-    XImage* img = XCreateImage(d, DefaultVisual(d, screen),
-                               static_cast<unsigned>(DefaultDepth(d, screen)), ZPixmap, 0,
-                               reinterpret_cast<char*>(pixels.data()), 16, 16, 32, 0);
+    XImage* img =
+        XCreateImage(d, DefaultVisual(d, screen), static_cast<unsigned>(DefaultDepth(d, screen)),
+                     ZPixmap, 0, reinterpret_cast<char*>(pixels.data()), 16, 16, 32, 0);
     XFlush(d);
     timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
@@ -37,8 +37,7 @@ int main() {
             next.tv_nsec -= 1000000000;
             ++next.tv_sec;
         }
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) != 0) {
-        }
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) != 0) {}
         if (tick % 2) continue;
         for (uint32_t& p : pixels) p = (tick * 2654435761u) & 0xFFFFFF;
         for (int i = 0; i < 8; ++i)

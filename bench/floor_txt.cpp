@@ -32,8 +32,7 @@ int main() {
             next.tv_nsec -= 1000000000;
             ++next.tv_sec;
         }
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) != 0) {
-        }
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) != 0) {}
         const std::string& p = pictures[tick % 50];
         if (write(STDOUT_FILENO, p.data(), p.size()) < 0) return 1;
     }

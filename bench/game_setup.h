@@ -47,31 +47,31 @@ private:
 // milliseconds, and takes it out of the pause.
 inline void start_game(bool text, int16_t rescode, int16_t es, uint16_t ncycles, int32_t fdel) {
     reset_all();
-    TEXTBUILD = text;
+    text_build = text;
     plat::set_backend(nullptr);
-    SPATH = "coilstrs.txt";
+    ::strs.SPATH = "coilstrs.txt";
     READ_STRINGS();
     INIT();
-    NUMP = 4;
-    NOFBTS = 4;
-    RESCODE = rescode;
-    ES = es;
-    NCYCLES = ncycles;
-    FDEL = fdel;
+    ::cfg.NUMP = 4;
+    ::cfg.NOFBTS = 4;
+    ::cfg.RESCODE = rescode;
+    ::cfg.ES = es;
+    ::cfg.NCYCLES = ncycles;
+    ::cfg.FDEL = fdel;
     // Through the settings file, as the menus would leave them: reading it back corrects the
     // cell size for the mode.
     SCH();
     INIT();
     GRAPH_INIT();
-    ARENA_SIZE();
-    GAME_SETUP();
-    PAUSE = false;
+    arena_size();
+    game_setup();
+    ::game.PAUSE = false;
 }
 
 // One pass of the game loop, as the game runs it.
 inline void pass() {
-    if (!PAUSE) TICK();
-    INPUT_STAGE();
+    if (!::game.PAUSE) tick();
+    input_stage();
 }
 
 }  // namespace bench

@@ -35,8 +35,8 @@ namespace {
 using clk = std::chrono::steady_clock;
 
 constexpr SDL_GameControllerButton ROUND[4] = {
-    SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_LEFT,
-    SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_RIGHT};
+    SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+    SDL_CONTROLLER_BUTTON_DPAD_RIGHT};
 // The keys of ROUND[0..3] in each player's key string (up, left, down, right).
 constexpr int ROUND_POS[4] = {0, 1, 3, 2};
 
@@ -76,7 +76,7 @@ Result run(std::vector<std::unique_ptr<VirtualPad>>& pads, int per_second, int t
         while (plat::keypressed()) {
             const char c = static_cast<char>(plat::readkey());
             for (int p = 1; p <= n; ++p) {
-                const auto at = KE[p].find(c);
+                const auto at = ::cfg.KE[p].find(c);
                 if (at == std::string::npos) continue;
                 ++r.got;
                 if (static_cast<int>(at) != ROUND_POS[next[p] % 4]) ++r.out_of_order;
@@ -118,9 +118,9 @@ void cpu_row(const char* label, double seconds) {
     plat::set_pad_in_game(false);
     const double menu = cpu_of(seconds, [] { plat::keypressed_wait(plat::KEY_WAIT_MS); });
     plat::set_pad_in_game(true);
-    PAUSE = true;
+    ::game.PAUSE = true;
     const double paused = cpu_of(seconds, [] { plat::keypressed_wait(100); });
-    PAUSE = false;
+    ::game.PAUSE = false;
     const double game = cpu_of(seconds, [] {
         plat::delay(50);
         plat::keypressed();
@@ -133,14 +133,14 @@ void cpu_row(const char* label, double seconds) {
 }  // namespace
 
 int main() {
-    TEXTBUILD = false;
-    RESCODE = 1;
-    NOFBTS = 0;
-    NUMP = 4;
-    KE[1] = "tfhg";
-    KE[2] = "wads";
-    KE[3] = "ijlk";
-    KE[4] = "8465";
+    text_build = false;
+    ::cfg.RESCODE = 1;
+    ::cfg.NOFBTS = 0;
+    ::cfg.NUMP = 4;
+    ::cfg.KE[1] = "tfhg";
+    ::cfg.KE[2] = "wads";
+    ::cfg.KE[3] = "ijlk";
+    ::cfg.KE[4] = "8465";
     plat::sdl::install();
     plat::set_pad_players(&pad_players());
     GRAPH_INIT();
@@ -168,6 +168,6 @@ int main() {
     }
     plat::set_pad_in_game(false);
     pads.clear();
-    GRAPH_DONE();
+    graph_done();
     return 0;
 }

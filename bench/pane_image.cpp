@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/graph.h"
 #include "platform/cp437.h"
+#include "platform/graph.h"
 
 namespace {
 

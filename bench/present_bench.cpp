@@ -45,17 +45,17 @@ int main() {
     std::printf("%-10s %-22s %-24s %-24s\n", "mode", "window (picture)", "8 cells: median / p99",
                 "whole: median / p99");
     for (int16_t r = 1; r <= 4; ++r) {
-        RESCODE = r;
+        ::cfg.RESCODE = r;
         GRAPH_INIT();
         const int w = plat::gfx::width(), h = plat::gfx::height();
-        ES = static_cast<int16_t>((w + 20) / 40 + 3);  // the default cell size of the mode
-        const int hm = w / ES, vm = (h - 11) / ES;
+        ::cfg.ES = static_cast<int16_t>((w + 20) / 40 + 3);  // the default cell size of the mode
+        const int hm = w / ::cfg.ES, vm = (h - 11) / ::cfg.ES;
         // Let the window settle: mapped, sized and shown once in full.
         for (uint64_t until = plat::ticks_ms() + 300; plat::ticks_ms() < until;) plat::pump(10);
 
         Figures cells = measure([&](int i) {
             for (int k = 0; k < 8; ++k) {
-                FILLCOLOR(static_cast<int16_t>(1 + (i + k) % 15));
+                fill_color(static_cast<int16_t>(1 + (i + k) % 15));
                 SQUARE(static_cast<int16_t>((i * 7 + k * 13) % hm),
                        static_cast<int16_t>((i * 3 + k * 29) % vm));
             }
@@ -71,6 +71,6 @@ int main() {
                     cells.p99, whole.median, whole.p99);
         std::fflush(stdout);
     }
-    GRAPH_DONE();
+    graph_done();
     return 0;
 }

@@ -33,9 +33,9 @@ std::string slurp(const std::string& name) {
 
 void open_game() {
     reset_all();
-    TEXTBUILD = false;
+    text_build = false;
     plat::fake::install();
-    SPATH = "coilstrs.txt";
+    ::strs.SPATH = "coilstrs.txt";
     READ_STRINGS();
     INIT();
 }
@@ -43,28 +43,28 @@ void open_game() {
 // Ten minutes of four humans; every_ms 0 presses a key in every pass.
 std::size_t long_game(uint32_t every_ms) {
     open_game();
-    NUMP = 4;
-    NOFBTS = 0;
-    NCYCLES = 128;
-    FDEL = 8;
+    ::cfg.NUMP = 4;
+    ::cfg.NOFBTS = 0;
+    ::cfg.NCYCLES = 128;
+    ::cfg.FDEL = 8;
     SCH();
     INIT();
     GRAPH_INIT();
-    ARENA_SIZE();
+    arena_size();
     std::mt19937 rng(7);
     plat::fake::keys_at(10, "x");
-    const uint32_t step = every_ms == 0 ? static_cast<uint32_t>(FDEL) : every_ms / 4;
+    const uint32_t step = every_ms == 0 ? static_cast<uint32_t>(::cfg.FDEL) : every_ms / 4;
     for (uint32_t t = 20; t < TEN_MINUTES; t += every_ms == 0 ? step : 1 + rng() % (2 * step)) {
         const int p = 1 + static_cast<int>(rng() % 4);
-        plat::fake::keys_at(t, std::string(1, KE[p][rng() % 4]));
+        plat::fake::keys_at(t, std::string(1, ::cfg.KE[p][rng() % 4]));
     }
     plat::fake::keys_at(TEN_MINUTES, "\x1b");
     plat::fake::keys_at(TEN_MINUTES + 1000, "\r");
-    GAME();
+    run_game();
     const std::size_t size = slurp(rec::LAST_FILE).size();
     std::printf("# %u passes, %zu bytes of passes\n", rec::current().outcome.passes,
                 rec::current().stream.size());
-    GRAPH_DONE();
+    graph_done();
     plat::fake::uninstall();
     return size;
 }
@@ -96,12 +96,13 @@ int main(int argc, char** argv) {
         rec::settings();
         GRAPH_INIT();
         const auto t0 = std::chrono::steady_clock::now();
-        PLAY();
-        const double ms = std::chrono::duration<double, std::milli>(
-                              std::chrono::steady_clock::now() - t0).count();
+        play();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
         std::printf("replay of %s|%.1f ms||| %u passes, %.1f s of game time\n", name.c_str(), ms,
                     rec::outcome_now().passes, plat::ticks_ms() / 1000.0);
-        GRAPH_DONE();
+        graph_done();
         plat::fake::uninstall();
     }
     return 0;

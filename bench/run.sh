@@ -15,13 +15,13 @@ GAME=$BUILD/game
 
 WORK=$(mktemp -d)
 ROWS=$WORK/rows
-XVFB_PID=
 FLOOR_X_PID=
+FLOOR_X_DIR=
 WM_PID=
 cleanup() {
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-    [ -n "$FLOOR_X_PID" ] && kill "$FLOOR_X_PID" 2>/dev/null
-    [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null
+    wm_stop
+    floor_x_stop
+    x_stop
     tmux_stop
     rm -rf "$WORK"
 }
@@ -54,33 +54,32 @@ game_copy() {
     done
 }
 
-# xvfb_new SIZE PID-VAR DISPLAY-VAR: a virtual X server of the given size with a black root
-# window; its process id and its display go into the two variables.
-xvfb_new() {
-    local fdfile
-    fdfile=$(mktemp -p "$WORK")
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -br -nolisten tcp -noreset 3>"$fdfile" \
-        2>"$WORK/xvfb.log" &
-    printf -v "$2" '%s' $!
-    x_poll 20 grep -q '[0-9]' "$fdfile" || die "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-    printf -v "$3" ':%s' "$(tr -dc 0-9 <"$fdfile")"
-    DISPLAY=${!3} x_poll 20 _x_display_ok || die "display ${!3} does not answer"
-}
-
-# The X server of the figures, of the given size; sets DISPLAY.
+# A virtual X server of the given size with a black root window; sets DISPLAY.
 xvfb_start() {
-    xvfb_stop
-    local display
-    xvfb_new "$1" XVFB_PID display
-    export DISPLAY=$display
+    wm_stop
+    x_server "$1" -br || die "$X_ERROR"
 }
 xvfb_stop() {
     wm_stop
-    if [ -n "$XVFB_PID" ]; then
-        kill "$XVFB_PID" 2>/dev/null
-        wait "$XVFB_PID" 2>/dev/null
-    fi
-    XVFB_PID=
+    x_stop
+}
+
+# floor_x_start SIZE: a second virtual X server beside the one in use, for the floor's program;
+# its display goes into FLOOR_DISPLAY, and DISPLAY stays as it was.
+floor_x_start() {
+    local pid=$X_PID dir=$X_DIR display=$DISPLAY
+    X_PID= X_DIR=
+    x_server "$1" -br || die "$X_ERROR"
+    FLOOR_X_PID=$X_PID FLOOR_X_DIR=$X_DIR FLOOR_DISPLAY=$DISPLAY
+    X_PID=$pid X_DIR=$dir
+    export DISPLAY=$display
+}
+floor_x_stop() {
+    local pid=$X_PID dir=$X_DIR
+    X_PID=$FLOOR_X_PID X_DIR=$FLOOR_X_DIR
+    x_stop
+    X_PID=$pid X_DIR=$dir
+    FLOOR_X_PID= FLOOR_X_DIR=
 }
 
 # A window manager (openbox) on the X server in DISPLAY, once it manages windows: it names its
@@ -378,17 +377,15 @@ cpu_gfx() {
     x_wait_pixel 8 10 '#555555'
     x_key x
     # The floor on an X server of its own, of the same size.
-    local floor_display floor
-    xvfb_new 1280x1024 FLOOR_X_PID floor_display
-    DISPLAY=$floor_display "$BENCH/floor_gfx" &
+    local floor
+    floor_x_start 1280x1024
+    DISPLAY=$FLOOR_DISPLAY "$BENCH/floor_gfx" &
     floor=$!
     sleep 2
     beside "$pid" "$floor" "$CPU_SECONDS" "$out"
     kill "$pid" "$floor"
     wait "$pid" "$floor" 2>/dev/null
-    kill "$FLOOR_X_PID"
-    wait "$FLOOR_X_PID" 2>/dev/null
-    FLOOR_X_PID=
+    floor_x_stop
     xvfb_stop
 }
 

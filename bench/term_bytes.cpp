@@ -64,9 +64,9 @@ long pump_bytes(std::vector<double>* us = nullptr) {
     const auto t0 = std::chrono::steady_clock::now();
     plat::pump(0);
     if (us)
-        us->push_back(std::chrono::duration<double, std::micro>(
-                          std::chrono::steady_clock::now() - t0)
-                          .count());
+        us->push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
     std::lock_guard<std::mutex> g(count_lock);
     drain();
     const long n = counted;
@@ -83,21 +83,21 @@ struct Snake {
 // cell is erased.
 void move(Snake& s, bool bright_head, int body, int head) {
     if (bright_head) {
-        FILLCOLOR(body);
+        fill_color(body);
         SQUARE(s.x, s.y);
     }
     s.x += s.dx;
     s.y += s.dy;
-    FILLCOLOR(bright_head ? head : body);
+    fill_color(bright_head ? head : body);
     SQUARE(s.x, s.y);
-    FILLCOLOR(0);
+    fill_color(0);
     SQUARE(s.tx, s.ty);
     s.tx += s.dx;
     s.ty += s.dy;
 }
 
 void place(Snake& s, int body) {
-    FILLCOLOR(body);
+    fill_color(body);
     for (int i = 0; i < s.len; ++i) SQUARE(s.tx + i * s.dx, s.ty + i * s.dy);
 }
 
@@ -133,7 +133,7 @@ void measure(const char* term, int out) {
     std::vector<double> page_us, tick_us;
     for (int i = 0; i < 40; ++i) {
         CLR(1);
-        DRAWCOLOR(i % 2 ? 10 : 15);
+        draw_color(i % 2 ? 10 : 15);
         for (int r = 0; r < 49; ++r) WRTLN(std::string(78, static_cast<char>('A' + i % 26)));
         page = pump_bytes(&page_us);
     }
@@ -164,7 +164,7 @@ void measure(const char* term, int out) {
             }
         }
     }
-    GRAPH_DONE();
+    graph_done();
     const long restore = pump_bytes();
     stop = true;
     t.join();
@@ -176,8 +176,8 @@ void measure(const char* term, int out) {
         line, sizeof line,
         "%-15s first=%ld page=%ld tick8=%.1f worst8=%ld tick12=%.1f worst12=%ld leave=%ld "
         "us8=%.1f us8p99=%.1f usfull=%.1f usfullp99=%.1f\n",
-        term, first, page, double(sums[0]) / n, worst[0], double(sums[1]) / n, worst[1],
-        restore, cells.median, cells.p99, full.median, full.p99);
+        term, first, page, double(sums[0]) / n, worst[0], double(sums[1]) / n, worst[1], restore,
+        cells.median, cells.p99, full.median, full.p99);
     ssize_t ignored = write(out, line, static_cast<std::size_t>(len));
     (void)ignored;
 }

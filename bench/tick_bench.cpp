@@ -51,7 +51,7 @@ void begin(const Case& c) {
 
 // A game that found no room for a snake has ended: a new one, outside the timing.
 void keep_going(const Case& c) {
-    if (EXT) begin(c);
+    if (::arena.EXT) begin(c);
 }
 
 void advance(const Case& c, long n) {
@@ -75,7 +75,7 @@ void BM_Pass(benchmark::State& state, const Case* c) {
         const auto t1 = std::chrono::steady_clock::now();
         if (us.size() < us.capacity())
             us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        if (EXT) {
+        if (::arena.EXT) {
             state.PauseTiming();
             begin(*c);
             state.ResumeTiming();

@@ -27,23 +27,23 @@ int main(int argc, char** argv) {
 
     bench::GameFolder folder;
     bench::start_game(false, 4, 16, ncycles, start_fdel);
-    FIRSTRUN = true;
+    ::game.FIRSTRUN = true;
 
     using clock = std::chrono::steady_clock;
     const auto t0 = clock::now();
     auto since = [t0] { return std::chrono::duration<double>(clock::now() - t0).count(); };
     std::vector<double> ticks;
     ticks.reserve(static_cast<std::size_t>(seconds * 200) + 16);
-    int32_t fdel = FDEL;
+    int32_t fdel = ::cfg.FDEL;
     double settled = 0;
     for (double t = 0; t < seconds; t = since()) {
         bench::pass();
         ticks.push_back(since());
-        if (FDEL != fdel) {
-            fdel = FDEL;
+        if (::cfg.FDEL != fdel) {
+            fdel = ::cfg.FDEL;
             settled = ticks.back();
         }
-        if (EXT) {
+        if (::arena.EXT) {
             std::fprintf(stderr, "the game ended: no room for a snake\n");
             return 1;
         }
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     double rate = 0;
     if (ticks.size() > first + 1)
         rate = static_cast<double>(ticks.size() - 1 - first) / (ticks.back() - ticks[first]);
-    std::printf("%u %d %d %d %.1f %.3f %zu\n", ncycles, f, start_fdel, FDEL,
+    std::printf("%u %d %d %d %.1f %.3f %zu\n", ncycles, f, start_fdel, ::cfg.FDEL,
                 settled > seconds - 2 ? -1.0 : settled, rate, ticks.size());
     return 0;
 }

@@ -2,12 +2,16 @@
 // Computer players: one greedy step towards a target cell, and the choice of a task by cost.
 #include <cstdint>
 
-extern uint8_t BPI;        // the bot being computed
-extern int8_t DX, DY;      // step of one direction, set by I2O
-extern uint8_t IB;         // direction chosen by the last GOTOMAP
-extern char CB[5];         // key each bot presses, 30 for none
-extern uint8_t T[5][5];    // [task][parameter] costs, 255 = impossible
-extern uint8_t T_NPAR[5];  // parameters per task
+// The computer players' working state.
+struct BotState {
+    uint8_t BPI = 0;        // the bot being computed
+    int8_t DX = 0, DY = 0;  // step of one direction, set by I2O
+    uint8_t IB = 0;         // direction chosen by the last GOTOMAP
+    char CB[5]{};           // key each bot presses, 30 for none
+    uint8_t T[5][5]{};      // [task][parameter] costs, 255 = impossible
+    uint8_t T_NPAR[5]{};    // parameters per task
+};
+extern BotState bots;
 
 uint8_t POTENTIAL(int16_t XS, int16_t YS, int16_t XE, int16_t YE);
 void I2O(uint8_t IND);
@@ -25,6 +29,6 @@ void T_RETREAT(uint8_t IP);
 uint8_t T_PERP(uint8_t PI);
 double FITNESS(uint8_t IP);
 int16_t SIGN(int16_t A);
-int16_t MIN(int16_t A, int16_t B);
+int16_t min16(int16_t A, int16_t B);
 
 void reset_bots();

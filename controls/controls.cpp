@@ -22,15 +22,15 @@ bool has_pos(const std::string& s, int pos) {
 
 }  // namespace
 
-int16_t POS2DIR(int pos) { return pos >= 1 && pos <= 4 ? POSDIR[pos] : 0; }
+int16_t pos_to_dir(int pos) { return pos >= 1 && pos <= 4 ? POSDIR[pos] : 0; }
 
-int KEYPOS(int16_t dir) { return dir >= 1 && dir <= 4 ? DIRPOS[dir] : 0; }
+int key_pos(int16_t dir) { return dir >= 1 && dir <= 4 ? DIRPOS[dir] : 0; }
 
 // The highest slot whose key string holds c; 0 when no key string holds it.
 int16_t WHKEY(char c) {
     int16_t p = 0;
     for (int16_t i = 1; i <= 4; ++i)
-        if (KE[i].find(c) != std::string::npos) p = i;
+        if (cfg.KE[i].find(c) != std::string::npos) p = i;
     return p;
 }
 
@@ -46,16 +46,13 @@ int16_t CONVERT(char& c) {
     };
 
     const int16_t p = WHKEY(c);
-    const std::string& k = KE[p];
-    const int16_t h = DLOG[p];
+    const std::string& k = cfg.KE[p];
+    const int16_t h = arena.DLOG[p];
     int16_t r;
-    if (has_pos(k, 3) && c == k[2])
-        r = CNV(h, 'r');
-    else if (has_pos(k, 2) && c == k[1])
-        r = CNV(h, 'l');
-    else
-        r = DI[p];
-    const int pos = KEYPOS(r);
+    if (has_pos(k, 3) && c == k[2]) r = CNV(h, 'r');
+    else if (has_pos(k, 2) && c == k[1]) r = CNV(h, 'l');
+    else r = arena.DI[p];
+    const int pos = key_pos(r);
     if (has_pos(k, pos)) c = k[pos - 1];
     return r;
 }
@@ -79,8 +76,7 @@ void OFFER(std::string& s) {
         WRT(DIRECT[i]);
         WRT(": ");
         char ch;
-        do
-            READCH(ch);
+        do READCH(ch);
         while (static_cast<uint8_t>(ch) < 49 && ch != '\'');
         n += ch;
         WRTLN("");

@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "files/messages.h"
 #include "files/strings.h"
 #include "platform/dosfile.h"
 
 namespace {
 
 std::string check_name(const std::string& name, std::size_t keep) {
-    return name.substr(0, keep) + STR_A[6] + STR_A[7];
+    return name.substr(0, keep) + strs.STR_A[MSG_CHECK_PART1] + strs.STR_A[MSG_CHECK_PART2];
 }
 
 }  // namespace
@@ -26,7 +27,7 @@ char HASH(const std::string& s) {
 
 // The check file drives the loop: one line of T per byte of C. Once a line has failed, the
 // rest is still read but no longer summed; a file whose end comes before the other's fails.
-bool CHECK_FILE(const std::string& T, const std::string& C) {
+bool check_file(const std::string& T, const std::string& C) {
     plat::TextIn t;
     plat::ByteIn c;
     t.open(T);
@@ -49,8 +50,9 @@ bool CHECK_FILE(const std::string& T, const std::string& C) {
 }
 
 bool FILE_CORR(int16_t N) {
-    const std::string T = STR_A[4] + std::to_string(N) + STR_A[5];
-    return CHECK_FILE(T, check_name(T, 7));
+    const std::string T =
+        strs.STR_A[MSG_GUARDED_HEAD] + std::to_string(N) + strs.STR_A[MSG_GUARDED_TAIL];
+    return check_file(T, check_name(T, 7));
 }
 
 bool ONE_CR() {
@@ -60,4 +62,4 @@ bool ONE_CR() {
     return failed;
 }
 
-bool STR_CR() { return CHECK_FILE(SPATH, check_name(SPATH, 8)); }
+bool STR_CR() { return check_file(strs.SPATH, check_name(strs.SPATH, 8)); }

@@ -3,30 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "arena/arena.h"
+#include "files/messages.h"
 #include "files/strings.h"
 #include "platform/dosfile.h"
 
-uint16_t NCYCLES;
-int32_t FDEL;
-int16_t NUMP;
-int16_t NOFBTS;
-int16_t FLP_I;
-int16_t ES;
-std::string KE[5];
-bool HL;
-bool HS;
-bool RP;
-int16_t TNP;
-int16_t IMP;
-int16_t IMMC;
-bool TWALLS;
-int16_t RESCODE;
-bool KBUF;
-bool KMODE;
-int16_t DHHC;
-int16_t DHP;
-bool RC;
+Config cfg;
 
 namespace {
 
@@ -53,72 +34,65 @@ std::string text(plat::TextIn& f) { return f.readln(); }
 }  // namespace
 
 void INIT() {
-    LMIN = 0;
+    cfg.LMIN = 0;
     plat::TextIn f;
-    f.open(STR_A[1]);
-    NCYCLES = static_cast<uint16_t>(num16(f));
-    FDEL = f.read_int();
+    f.open(strs.STR_A[MSG_SETTINGS_FILE]);
+    cfg.NCYCLES = static_cast<uint16_t>(num16(f));
+    cfg.FDEL = f.read_int();
     f.skip_line();
     // More than four players would index past the per-player arrays.
-    NUMP = std::min<int16_t>(num16(f), 4);
-    NOFBTS = std::min<int16_t>(num16(f), 4);
-    FLP_I = num16(f);
-    ES = num16(f);
-    for (int p = 1; p <= 4; ++p) KE[p] = text(f);
-    HL = flag(f);
-    HS = flag(f);
-    RP = flag(f);
-    TNP = num16(f);
-    IMP = num16(f);
-    IMMC = num16(f);
-    TWALLS = flag(f);
-    RESCODE = num16(f);
+    cfg.NUMP = std::min<int16_t>(num16(f), 4);
+    cfg.NOFBTS = std::min<int16_t>(num16(f), 4);
+    cfg.FLP_I = num16(f);
+    cfg.ES = num16(f);
+    for (int p = 1; p <= 4; ++p) cfg.KE[p] = text(f);
+    cfg.HL = flag(f);
+    cfg.HS = flag(f);
+    cfg.RP = flag(f);
+    cfg.TNP = num16(f);
+    cfg.IMP = num16(f);
+    cfg.IMMC = num16(f);
+    cfg.TWALLS = flag(f);
+    cfg.RESCODE = num16(f);
     // A resolution the menus cannot produce is taken as the first one, so that the cell size
     // always has bounds to be checked against.
-    if (RESCODE < 1 || RESCODE > 4) RESCODE = 1;
-    const double w = ref_width(RESCODE);
-    if (ES < w / 80 || ES > w / 10) ES = static_cast<int16_t>(std::lround(w / 40) + 3);
-    KBUF = flag(f);
-    KMODE = flag(f);
-    DHHC = num16(f);
-    DHP = num16(f);
-    RC = flag(f);
+    if (cfg.RESCODE < 1 || cfg.RESCODE > 4) cfg.RESCODE = 1;
+    const double w = ref_width(cfg.RESCODE);
+    if (cfg.ES < w / 80 || cfg.ES > w / 10) cfg.ES = static_cast<int16_t>(std::lround(w / 40) + 3);
+    cfg.KBUF = flag(f);
+    cfg.KMODE = flag(f);
+    cfg.DHHC = num16(f);
+    cfg.DHP = num16(f);
+    cfg.RC = flag(f);
     f.close();
 }
 
 void SCH() {
     plat::TextOut f;
-    f.create(STR_A[1]);
+    f.create(strs.STR_A[MSG_SETTINGS_FILE]);
     auto num = [&f](long v) { f.writeln(std::to_string(v)); };
     auto sw = [&f](bool b) { f.writeln(b ? "1" : "0"); };
-    num(NCYCLES);
-    num(FDEL);
-    num(NUMP);
-    num(NOFBTS);
-    num(FLP_I);
-    num(ES);
-    for (int p = 1; p <= 4; ++p) f.writeln(KE[p]);
-    sw(HL);
-    sw(HS);
-    sw(RP);
-    num(TNP);
-    num(IMP);
-    num(IMMC);
-    sw(TWALLS);
-    num(RESCODE);
-    sw(KBUF);
-    sw(KMODE);
-    num(DHHC);
-    num(DHP);
-    sw(RC);
+    num(cfg.NCYCLES);
+    num(cfg.FDEL);
+    num(cfg.NUMP);
+    num(cfg.NOFBTS);
+    num(cfg.FLP_I);
+    num(cfg.ES);
+    for (int p = 1; p <= 4; ++p) f.writeln(cfg.KE[p]);
+    sw(cfg.HL);
+    sw(cfg.HS);
+    sw(cfg.RP);
+    num(cfg.TNP);
+    num(cfg.IMP);
+    num(cfg.IMMC);
+    sw(cfg.TWALLS);
+    num(cfg.RESCODE);
+    sw(cfg.KBUF);
+    sw(cfg.KMODE);
+    num(cfg.DHHC);
+    num(cfg.DHP);
+    sw(cfg.RC);
     f.close();
 }
 
-void reset_settings() {
-    NCYCLES = 0;
-    FDEL = 0;
-    NUMP = NOFBTS = FLP_I = ES = 0;
-    for (auto& k : KE) k.clear();
-    HL = HS = RP = TWALLS = KBUF = KMODE = RC = false;
-    TNP = IMP = IMMC = RESCODE = DHHC = DHP = 0;
-}
+void reset_settings() { cfg = Config{}; }

@@ -1,28 +1,33 @@
 #pragma once
-// The settings file (name STR_A[1]): 23 lines read by INIT and written by SCH.
+// The settings file (name STR_A[MSG_SETTINGS_FILE]): 23 lines read by INIT and written by SCH.
 #include <cstdint>
 #include <string>
 
-extern uint16_t NCYCLES;   // ticks per second
-extern int32_t FDEL;       // milliseconds of delay after each tick
-extern int16_t NUMP;       // snakes in a game
-extern int16_t NOFBTS;     // computer players: players 1..NOFBTS
-extern int16_t FLP_I;      // density of generated walls, per mille
-extern int16_t ES;         // cell size in pixels
-extern std::string KE[5];  // key strings of players 1..4: up, left, right, down
-extern bool HL;            // bright heads
-extern bool HS;            // stored only
-extern bool RP;            // food follows the snakes
-extern int16_t TNP;        // chance of the reversal food, in tenths
-extern int16_t IMP;        // chance of the immunity food
-extern int16_t IMMC;       // ticks of immunity
-extern bool TWALLS;        // open border
-extern int16_t RESCODE;    // 1 = 640x480, 2 = 800x600, 3 = 1024x768, 4 = 1280x1024
-extern bool KBUF;          // unselected keys stay queued
-extern bool KMODE;         // kill mode
-extern int16_t DHHC;       // ticks of double head
-extern int16_t DHP;        // chance of the double-head food
-extern bool RC;            // relative control
+// The settings in force, as the settings file holds them.
+struct Config {
+    uint16_t NCYCLES = 0;  // ticks per second
+    int32_t FDEL = 0;      // milliseconds of delay after each tick
+    int16_t NUMP = 0;      // snakes in a game
+    int16_t NOFBTS = 0;    // computer players: players 1..NOFBTS
+    int16_t FLP_I = 0;     // density of generated walls, per mille
+    int16_t ES = 0;        // cell size in pixels
+    std::string KE[5];     // key strings of players 1..4: up, left, right, down
+    bool HL = false;       // bright heads
+    bool HS = false;       // stored only
+    bool RP = false;       // food follows the snakes
+    int16_t TNP = 0;       // chance of the reversal food, in tenths
+    int16_t IMP = 0;       // chance of the immunity food
+    int16_t IMMC = 0;      // ticks of immunity
+    bool TWALLS = false;   // open border
+    int16_t RESCODE = 0;   // 1 = 640x480, 2 = 800x600, 3 = 1024x768, 4 = 1280x1024
+    bool KBUF = false;     // unselected keys stay queued
+    bool KMODE = false;    // kill mode
+    int16_t DHHC = 0;      // ticks of double head
+    int16_t DHP = 0;       // chance of the double-head food
+    bool RC = false;       // relative control
+    uint8_t LMIN = 0;      // length at which a snake dies, set by INIT
+};
+extern Config cfg;
 
 void INIT();
 void SCH();

@@ -2,8 +2,7 @@
 
 #include "platform/dosfile.h"
 
-std::string STR_A[NSTR + 1];
-std::string SPATH;
+MessageTable strs;
 
 namespace {
 // The strings file's path, every character exclusive-or'ed with SCRAMBLE_KEY. The byte at
@@ -29,31 +28,28 @@ char CXOR(char a, char b) {
     return static_cast<char>(r);
 }
 
-void LOAD_SPATH() {
-    SPATH.assign(STORED_PATH, sizeof STORED_PATH - 1);
-    SPATH[FIXED_POS - 1] = FIXED_BYTE;
+void load_spath() {
+    strs.SPATH.assign(STORED_PATH, sizeof STORED_PATH - 1);
+    strs.SPATH[FIXED_POS - 1] = FIXED_BYTE;
 }
 
 void DECODE_SPATH() {
     std::string result;
-    for (char c : SPATH) result += CXOR(SCRAMBLE_KEY, c);
-    SPATH = result;
+    for (char c : strs.SPATH) result += CXOR(SCRAMBLE_KEY, c);
+    strs.SPATH = result;
 }
 
 void READ_STRINGS() {
     plat::TextIn f;
-    f.open(SPATH);
+    f.open(strs.SPATH);
     int k = 0;
     do {
         ++k;
         std::string line = f.readln();
         // Lines past the table's last entry are read and dropped.
-        if (k <= NSTR) STR_A[k] = line;
+        if (k <= NSTR) strs.STR_A[k] = line;
     } while (!f.eof());
     f.close();
 }
 
-void reset_strings() {
-    for (auto& s : STR_A) s.clear();
-    SPATH.clear();
-}
+void reset_strings() { strs = MessageTable{}; }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "files/check.h"
+#include "files/messages.h"
 #include "files/strings.h"
 #include "fuzz/support.h"
 #include "platform/error.h"
@@ -22,7 +23,7 @@ namespace {
 void set_up() {
     fuzz::enter_scratch();
     fuzz::ship("coilstrs.txt");
-    SPATH = "coilstrs.txt";
+    ::strs.SPATH = "coilstrs.txt";
     READ_STRINGS();
 }
 
@@ -51,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         break;
     }
 
-    const std::string T = STR_A[4] + std::to_string(N) + STR_A[5];
-    const std::string C = T.substr(0, 7) + STR_A[6] + STR_A[7];
+    const std::string T =
+        ::strs.STR_A[MSG_GUARDED_HEAD] + std::to_string(N) + ::strs.STR_A[MSG_GUARDED_TAIL];
+    const std::string C =
+        T.substr(0, 7) + ::strs.STR_A[MSG_CHECK_PART1] + ::strs.STR_A[MSG_CHECK_PART2];
     fuzz::write_file(T, text);
     fuzz::write_file(C, check);
     bool bad;

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "arena/arena.h"
+#include "files/messages.h"
 #include "files/settings.h"
 #include "files/strings.h"
 #include "fuzz/support.h"
@@ -14,8 +15,10 @@
 namespace {
 
 auto settings() {
-    return std::make_tuple(NCYCLES, FDEL, NUMP, NOFBTS, FLP_I, ES, KE[1], KE[2], KE[3], KE[4], HL,
-                           HS, RP, TNP, IMP, IMMC, TWALLS, RESCODE, KBUF, KMODE, DHHC, DHP, RC);
+    return std::make_tuple(::cfg.NCYCLES, ::cfg.FDEL, ::cfg.NUMP, ::cfg.NOFBTS, ::cfg.FLP_I,
+                           ::cfg.ES, ::cfg.KE[1], ::cfg.KE[2], ::cfg.KE[3], ::cfg.KE[4], ::cfg.HL,
+                           ::cfg.HS, ::cfg.RP, ::cfg.TNP, ::cfg.IMP, ::cfg.IMMC, ::cfg.TWALLS,
+                           ::cfg.RESCODE, ::cfg.KBUF, ::cfg.KMODE, ::cfg.DHHC, ::cfg.DHP, ::cfg.RC);
 }
 
 }  // namespace
@@ -23,23 +26,24 @@ auto settings() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::enter_scratch();
     reset_settings();
-    STR_A[1] = "coil.cfg";
+    ::strs.STR_A[MSG_SETTINGS_FILE] = "coil.cfg";
     fuzz::write_file("coil.cfg", fuzz::bytes_of(data, size));
-    LMIN = 9;
+    ::cfg.LMIN = 9;
     try {
         INIT();
     } catch (const plat::Failure& e) {
         if (e.code != plat::ERR_INVALID_NUMBER) fuzz::fault(e.what());
         return 0;
     }
-    if (LMIN != 0) fuzz::fault("LMIN not reset");
-    if (NUMP > 4 || NOFBTS > 4) fuzz::fault("more than four players");
-    if (RESCODE < 1 || RESCODE > 4) fuzz::fault("resolution " + std::to_string(RESCODE));
+    if (::cfg.LMIN != 0) fuzz::fault("LMIN not reset");
+    if (::cfg.NUMP > 4 || ::cfg.NOFBTS > 4) fuzz::fault("more than four players");
+    if (::cfg.RESCODE < 1 || ::cfg.RESCODE > 4)
+        fuzz::fault("resolution " + std::to_string(::cfg.RESCODE));
     const int w[5] = {0, 640, 800, 1024, 1280};
-    if (ES * 80 < w[RESCODE] || ES * 10 > w[RESCODE])
-        fuzz::fault("cell size " + std::to_string(ES));
+    if (::cfg.ES * 80 < w[::cfg.RESCODE] || ::cfg.ES * 10 > w[::cfg.RESCODE])
+        fuzz::fault("cell size " + std::to_string(::cfg.ES));
     for (int p = 1; p <= 4; ++p)
-        if (KE[p].size() > 255 || KE[p].find_first_of("\r\n\x1a") != std::string::npos)
+        if (::cfg.KE[p].size() > 255 || ::cfg.KE[p].find_first_of("\r\n\x1a") != std::string::npos)
             fuzz::fault("key string " + std::to_string(p) + " holds more than a line");
 
     const auto first = settings();

@@ -28,6 +28,7 @@
 
 #include "arena/arena.h"
 #include "display/display.h"
+#include "files/messages.h"
 #include "files/settings.h"
 #include "files/strings.h"
 #include "fuzz/support.h"
@@ -51,12 +52,13 @@ std::string shipped_keys[5];
 void load_shipped() {
     fuzz::enter_scratch();
     fuzz::ship("coilstrs.txt");
-    SPATH = "coilstrs.txt";
+    ::strs.SPATH = "coilstrs.txt";
     READ_STRINGS();
-    for (const auto& name : {STR_A[1], STR_A[2]}) fuzz::ship(name);
+    for (const auto& name : {::strs.STR_A[MSG_SETTINGS_FILE], ::strs.STR_A[MSG_WALLS_FILE]})
+        fuzz::ship(name);
     INIT();
-    for (int k = 0; k <= NSTR; ++k) strings[k] = STR_A[k];
-    for (int p = 1; p <= 4; ++p) shipped_keys[p] = KE[p];
+    for (int k = 0; k <= NSTR; ++k) strings[k] = ::strs.STR_A[k];
+    for (int p = 1; p <= 4; ++p) shipped_keys[p] = ::cfg.KE[p];
 }
 
 // A byte as the key-entry dialogue would take it: a code of 49 or more, or the apostrophe.
@@ -86,50 +88,51 @@ void choose_settings(Input& in) {
         return static_cast<int16_t>(hand ? static_cast<int8_t>(b) : b % 11);
     };
     const int16_t screen = static_cast<int16_t>(1 + b0 % 4);
-    RESCODE = screen;
-    NUMP = static_cast<int16_t>(hand ? (b0 >> 4) % 6 - 1 : 1 + (b0 >> 4) % 4);
-    NOFBTS = static_cast<int16_t>(hand ? (b1 & 127) % 6 - 1 : (b1 & 127) % 5);
+    ::cfg.RESCODE = screen;
+    ::cfg.NUMP = static_cast<int16_t>(hand ? (b0 >> 4) % 6 - 1 : 1 + (b0 >> 4) % 4);
+    ::cfg.NOFBTS = static_cast<int16_t>(hand ? (b1 & 127) % 6 - 1 : (b1 & 127) % 5);
     const int lo = (width[screen] + 79) / 80, hi = height[screen] / 10;
-    ES = static_cast<int16_t>(lo + in.next() % (hi - lo + 1));
+    ::cfg.ES = static_cast<int16_t>(lo + in.next() % (hi - lo + 1));
     const uint8_t sw = in.next();
-    RC = sw & 1;
-    KBUF = sw & 2;
-    TWALLS = sw & 4;
-    KMODE = sw & 8;
-    HL = sw & 16;
-    RP = sw & 32;
-    FIRSTRUN = sw & 64;
-    FLP_I = static_cast<int16_t>(in.next() % 251);
-    TNP = chance(in.next());
-    IMP = chance(in.next());
-    DHP = chance(in.next());
+    ::cfg.RC = sw & 1;
+    ::cfg.KBUF = sw & 2;
+    ::cfg.TWALLS = sw & 4;
+    ::cfg.KMODE = sw & 8;
+    ::cfg.HL = sw & 16;
+    ::cfg.RP = sw & 32;
+    ::game.FIRSTRUN = sw & 64;
+    ::cfg.FLP_I = static_cast<int16_t>(in.next() % 251);
+    ::cfg.TNP = chance(in.next());
+    ::cfg.IMP = chance(in.next());
+    ::cfg.DHP = chance(in.next());
     const uint8_t ticks = in.next();
-    IMMC = static_cast<int16_t>((hand ? static_cast<int8_t>(ticks << 4) / 16 : ticks & 15) * 25);
-    DHHC = static_cast<int16_t>((hand ? static_cast<int8_t>(ticks) / 16 : ticks >> 4) * 25);
-    NCYCLES = static_cast<uint16_t>(hand ? in.next() : 1 + in.next() % 128);
+    ::cfg.IMMC =
+        static_cast<int16_t>((hand ? static_cast<int8_t>(ticks << 4) / 16 : ticks & 15) * 25);
+    ::cfg.DHHC = static_cast<int16_t>((hand ? static_cast<int8_t>(ticks) / 16 : ticks >> 4) * 25);
+    ::cfg.NCYCLES = static_cast<uint16_t>(hand ? in.next() : 1 + in.next() % 128);
     uint32_t delay = in.next();
     if (hand)
         for (int i = 8; i < 32; i += 8) delay |= uint32_t{in.next()} << i;
-    FDEL = static_cast<int32_t>(delay);
+    ::cfg.FDEL = static_cast<int32_t>(delay);
     plat::advance_fake_clock(in.next());
     for (int p = 1; p <= 4; ++p) {
-        KE[p] = shipped_keys[p];
+        ::cfg.KE[p] = shipped_keys[p];
         if (!(sw & 128)) continue;
-        KE[p].clear();
+        ::cfg.KE[p].clear();
         for (int i = 0, n = hand ? in.next() % 8 : 4; i < n; ++i)
-            KE[p] += hand ? written_key(in.next()) : entered_key(in.next());
+            ::cfg.KE[p] += hand ? written_key(in.next()) : entered_key(in.next());
     }
     // The screen is the one the program started with; a resolution chosen on the menu is saved
     // and corrects the cell size at the next INIT, which the game start runs. The game clears
     // the screen at its start, so one stays open while the next input uses the same mode.
     static int16_t open_screen = 0;
     if (screen != open_screen) {
-        if (open_screen) GRAPH_DONE();
+        if (open_screen) graph_done();
         GRAPH_INIT();
         open_screen = screen;
     }
-    ARENA_SIZE();
-    RESCODE = static_cast<int16_t>(1 + (b0 >> 2) % 4);
+    arena_size();
+    ::cfg.RESCODE = static_cast<int16_t>(1 + (b0 >> 2) % 4);
 }
 
 void check(const char* when, int pass) {
@@ -145,19 +148,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < HEADER) return 0;
     reset_all();
 #ifdef COIL_TEXT_BUILD
-    TEXTBUILD = true;
+    text_build = true;
 #endif
     plat::fake::install();
-    for (int k = 0; k <= NSTR; ++k) STR_A[k] = strings[k];
+    for (int k = 0; k <= NSTR; ++k) ::strs.STR_A[k] = strings[k];
     Input in(data, size);
     choose_settings(in);
-    GAME_SETUP();
-    if (!TD) check("after the set-up", 0);
+    game_setup();
+    if (!::arena.TD) check("after the set-up", 0);
     int idle = 0;
-    for (int pass = 1; pass <= MAX_PASSES && !EXT && !TD && idle < IDLE_PASSES; ++pass) {
-        if (!PAUSE) {
-            TICK();
-            if (!TD) check("after the tick", pass);
+    for (int pass = 1; pass <= MAX_PASSES && !::arena.EXT && !::arena.TD && idle < IDLE_PASSES;
+         ++pass) {
+        if (!::game.PAUSE) {
+            tick();
+            if (!::arena.TD) check("after the tick", pass);
         }
         if (in.done()) {
             ++idle;
@@ -173,8 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 }
             }
         }
-        INPUT_STAGE();
-        if (!TD) check("after the input stage", pass);
+        input_stage();
+        if (!::arena.TD) check("after the input stage", pass);
     }
     plat::fake::uninstall();
     return 0;

@@ -12,13 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     reset_strings();
     const std::string text = fuzz::bytes_of(data, size);
     fuzz::write_file("strings.txt", text);
-    SPATH = "strings.txt";
+    ::strs.SPATH = "strings.txt";
     READ_STRINGS();
     const auto expect = fuzz::dos_lines(text);
     for (std::size_t k = 1; k <= NSTR; ++k) {
         const std::string want = k <= expect.size() ? expect[k - 1] : "";
-        if (STR_A[k] != want) fuzz::fault("entry " + std::to_string(k) + " differs from its line");
+        if (::strs.STR_A[k] != want)
+            fuzz::fault("entry " + std::to_string(k) + " differs from its line");
     }
-    if (!STR_A[0].empty()) fuzz::fault("entry 0 was written");
+    if (!::strs.STR_A[0].empty()) fuzz::fault("entry 0 was written");
     return 0;
 }

@@ -27,9 +27,9 @@ std::string strings[NSTR + 1];
 void set_up() {
     fuzz::enter_scratch();
     fuzz::ship("coilstrs.txt");
-    SPATH = "coilstrs.txt";
+    ::strs.SPATH = "coilstrs.txt";
     READ_STRINGS();
-    for (int k = 0; k <= NSTR; ++k) strings[k] = STR_A[k];
+    for (int k = 0; k <= NSTR; ++k) strings[k] = ::strs.STR_A[k];
 }
 
 // The CRC-32 the recording format ends with.
@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (r.outcome.passes > MAX_PASSES) return 0;
 
     reset_all();
-    TEXTBUILD = text;
-    for (int k = 0; k <= NSTR; ++k) STR_A[k] = strings[k];
+    text_build = text;
+    for (int k = 0; k <= NSTR; ++k) ::strs.STR_A[k] = strings[k];
     plat::fake::install();
     fuzz::write_file("game.rec", bytes);
     try {
@@ -81,14 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     rec::settings();
     GRAPH_INIT();
-    PLAY();
-    if (!TD) {
+    play();
+    if (!::arena.TD) {
         const std::string f = arena_faults();
         if (!f.empty()) fuzz::fault(f);
     }
     if (rec::outcome_now().passes > r.outcome.passes)
         fuzz::fault("the replay outlived its recording");
-    GRAPH_DONE();
+    graph_done();
     plat::fake::uninstall();
     return 0;
 }

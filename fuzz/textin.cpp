@@ -34,9 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (char op : ops) {
         switch (static_cast<uint8_t>(op) % 4) {
         case 0: check_line(f.readln()); break;
-        case 1:
-            try {
-                f.read_int();
+        case 1: try { f.read_int();
             } catch (const plat::Failure& e) {
                 if (e.code != plat::ERR_INVALID_NUMBER) fuzz::fault(e.what());
             }

@@ -8,6 +8,7 @@
 
 #include "arena/arena.h"
 #include "display/display.h"
+#include "files/messages.h"
 #include "files/settings.h"
 #include "files/strings.h"
 #include "fuzz/support.h"
@@ -21,13 +22,13 @@ void set_up() {
     fuzz::enter_scratch();
     reset_all();
 #ifdef COIL_TEXT_BUILD
-    TEXTBUILD = true;
+    text_build = true;
 #endif
     plat::fake::install();
-    RESCODE = 4;
-    ES = 16;
+    ::cfg.RESCODE = 4;
+    ::cfg.ES = 16;
     GRAPH_INIT();
-    STR_A[2] = "walls.txt";
+    ::strs.STR_A[MSG_WALLS_FILE] = "walls.txt";
 }
 
 }  // namespace
@@ -37,21 +38,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     (void)ready;
     if (size == 0) return 0;
     // The cell sizes the arena page offers at 1280 x 1024.
-    ES = static_cast<int16_t>(16 + data[0] % 87);
-    ARENA_SIZE();
+    ::cfg.ES = static_cast<int16_t>(16 + data[0] % 87);
+    arena_size();
     fuzz::write_file("walls.txt", fuzz::bytes_of(data + 1, size - 1));
-    std::memset(MAP, 0, sizeof MAP);
+    std::memset(::arena.MAP, 0, sizeof ::arena.MAP);
     try {
         WALLS();
     } catch (const plat::Failure& e) {
         if (e.code != plat::ERR_INVALID_NUMBER) fuzz::fault(e.what());
     }
-    const int lo = TEXTBUILD ? 1 : 0;
+    const int lo = text_build ? 1 : 0;
     for (int x = 0; x < MAPW_TXT; ++x) {
         for (int y = 0; y < MAPH_TXT; ++y) {
-            const uint8_t c = MAP[x][y];
+            const uint8_t c = ::arena.MAP[x][y];
             if (c != 0 && c != 5) fuzz::fault("code " + std::to_string(c) + " laid");
-            if (c == 5 && (x < lo || y < lo || x > HM - 1 || y > VM - 1 || !on_grid(x, y)))
+            if (c == 5 &&
+                (x < lo || y < lo || x > ::arena.HM - 1 || y > ::arena.VM - 1 || !on_grid(x, y)))
                 fuzz::fault("wall outside the arena at (" + std::to_string(x) + ", " +
                             std::to_string(y) + ")");
         }

@@ -5,64 +5,77 @@
 
 #include "platform/pads.h"
 
-extern bool FIRSTRUN;     // calibrate FDEL during the next game
-extern std::string S;     // working directory
-extern char CH;           // last menu key
-extern int16_t CHECK;     // last number typed at a prompt
-extern bool CHK;          // it was in range
+// The program flow's state: start-up and the menus, then the game loop and its key input.
+struct GameState {
+    bool FIRSTRUN = false;  // calibrate FDEL during the next game
+    std::string S;          // working directory
+    // The number last typed at a prompt (the game's CHECK, whose bare name clashes with the
+    // test framework's macros).
+    int16_t CHECK_NUM = 0;
+    bool CHK = false;  // it was in range
+    std::string SSCR;  // the line of a page file being shown
+    int16_t SC = 0;    // its line counter
+    // The settings are saved when the window is closed only once the data files are checked.
+    bool save_on_close = false;
 
-extern bool PAUSE, BBLL;
-extern std::string DDD;   // key queue of the game, oldest first
-extern std::string QQQ;   // keys selected in this pass
-extern char CH1;
-extern uint8_t ORDER[5];
-extern int32_t CNT01;
-extern uint16_t TH, TM, TS, TS100, TSO;
-extern bool DFLAG;
+    bool PAUSE = false;  // the game is paused
+    bool BBLL = false;   // the pass has just left the pause
+    std::string DDD;     // key queue of the game, oldest first
+    std::string QQQ;     // keys selected in this pass
+    char CH1 = 0;        // the key being read
+    uint8_t ORDER[5]{};  // move order of this tick: players of the selected keys
+    int32_t CNT01 = 0;   // ticks counted in the current second of the clock
+    uint16_t TH = 0, TM = 0, TS = 0, TS100 = 0;  // last clock reading
+    uint16_t TSO = 0;                            // the second in which the current count began
+    bool DFLAG = false;  // this second began at the start or a resume: its count is not used
+};
+extern GameState game;
 
+// The body of coilgfx's and coiltxt's main: the program named, its back end installed, the
+// recording of `--replay FILE` loaded, start-up, then the main menu or the replay, and the
+// screen left. Returns the exit status: 1 when start-up failed its file checks.
+int run_program(const char* name, bool text, void (*install)(), int argc, char** argv);
 // Start-up up to the main menu; false when the program is to end (damaged files).
-bool STARTUP();
+bool startup();
 // The arena size for the next game, from the screen and the cell size.
-void ARENA_SIZE();
-void MAIN_MENU();
+void arena_size();
+void main_menu();
 void SHOWPAGE(int k);
 int16_t ASKINT(char d, int16_t lo, int16_t hi);
 // The refusal on the command line: the not-allowed message, one key, and the line erased.
-void REFUSE();
-void SPEED_CHANGE(int16_t v);
+void refuse();
+void speed_change(int16_t v);
 // A delay worked out in floating point, rounded to the nearest whole number (halves to even)
 // and held within what FDEL can store: a hand-edited settings file may hold any delay.
-int32_t ROUND_DELAY(double d);
+int32_t round_delay(double d);
 
-void PAGE_BOTS();
-void PAGE_ARENA();
-void PAGE_KEYS();
-void PAGE_OPTIONS();
-void PAGE_RESOLUTION();
+void page_bots();
+void page_arena();
+void page_keys();
+void page_options();
+void page_resolution();
 
-// One game from the main menu's key '1': PLAY, the recording saved, the end screen.
-void GAME();
+// One game from the main menu's key '1': play, the recording saved, the end screen.
+void run_game();
 // The set-up and the passes of the loop until the game ends.
-void PLAY();
-void GAME_SETUP();
-void TICK();
-void INPUT_STAGE();
+void play();
+void game_setup();
+void tick();
+void input_stage();
 void CORRECT_DELAY();
-void END_SCREEN();
+void end_screen();
 
+// Program-start values of the program flow.
 void reset_game();
 // Returns every room's state to its program-start values.
 void reset_all();
 
-// Page file being shown and its line counter.
-extern std::string SSCR;
-extern int16_t SC;
 // The player closed the window: quit as from the main menu, settings written unless start-up
 // is still checking the data files.
-void CLOSE_REQUESTED();
+void close_requested();
 // The arena page's cell-size prompt: accepted from screen width / 80 to screen height / 10.
-int16_t ASK_CELL_SIZE();
+int16_t ask_cell_size();
 // A label and its value on one line; in coilgfx the value stands at pixel column x.
-void LINE_VALUE(const std::string& label, int16_t x, int16_t v);
+void line_value(const std::string& label, int16_t x, int16_t v);
 // What the game controllers need to know of the players: the human slots and their keys.
 const plat::PadPlayers& pad_players();

@@ -15,14 +15,14 @@ namespace {
 constexpr std::size_t QUEUE_MAX = 255;
 
 void queue_key(char c) {
-    if (DDD.size() < QUEUE_MAX) DDD += c;
+    if (game.DDD.size() < QUEUE_MAX) game.DDD += c;
 }
 
 // c stands in the four key strings taken together as one string of at most 255 characters.
 bool in_key_strings(char c) {
     std::size_t seen = 0;
     for (int p = 1; p <= 4; ++p) {
-        for (char k : KE[p]) {
+        for (char k : cfg.KE[p]) {
             if (seen++ == QUEUE_MAX) return false;
             if (k == c) return true;
         }
@@ -35,74 +35,74 @@ bool in_key_strings(char c) {
 constexpr int PAUSED_POLL_MS = 100;
 
 void read_keyboard() {
-    while (rec::key_waiting(PAUSE, PAUSED_POLL_MS)) {
-        if (PAUSE) {
+    while (rec::key_waiting(game.PAUSE, PAUSED_POLL_MS)) {
+        if (game.PAUSE) {
             // The waiting key is read by the next turn of the loop, as a normal key.
-            PAUSE = false;
-            BBLL = true;
-            plat::gettime(TH, TM, TS, TS100);
-            TSO = TS;
-            DFLAG = true;
+            game.PAUSE = false;
+            game.BBLL = true;
+            plat::gettime(game.TH, game.TM, game.TS, game.TS100);
+            game.TSO = game.TS;
+            game.DFLAG = true;
             continue;
         }
-        CH1 = static_cast<char>(rec::read_key());
-        if (CH1 == 'p' && !BBLL) PAUSE = true;
-        BBLL = false;
-        if (CH1 == 27) EXT = true;
-        if (CH1 == '/') WW = true;
-        if (CH1 == 0) {
-            CH1 = static_cast<char>(rec::read_key());
-            switch (static_cast<uint8_t>(CH1)) {
-            case 72: DP = 4; break;
-            case 75: DP = 3; break;
-            case 77: DP = 1; break;
-            case 80: DP = 2; break;
+        game.CH1 = static_cast<char>(rec::read_key());
+        if (game.CH1 == 'p' && !game.BBLL) game.PAUSE = true;
+        game.BBLL = false;
+        if (game.CH1 == 27) arena.EXT = true;
+        if (game.CH1 == '/') food.WW = true;
+        if (game.CH1 == 0) {
+            game.CH1 = static_cast<char>(rec::read_key());
+            switch (static_cast<uint8_t>(game.CH1)) {
+            case 72: food.DP = 4; break;
+            case 75: food.DP = 3; break;
+            case 77: food.DP = 1; break;
+            case 80: food.DP = 2; break;
             default: break;
             }
         }
-        if (in_key_strings(CH1)) {
-            if (RC) {
-                int16_t d = CONVERT(CH1);
-                DLOG[WHKEY(CH1)] = d;
+        if (in_key_strings(game.CH1)) {
+            if (cfg.RC) {
+                int16_t d = CONVERT(game.CH1);
+                arena.DLOG[WHKEY(game.CH1)] = d;
             }
-            queue_key(CH1);
+            queue_key(game.CH1);
         }
     }
 }
 
 // The next key of DDD whose player has no key in QQQ yet.
 std::size_t next_selectable() {
-    for (std::size_t k = 0; k < DDD.size(); ++k) {
+    for (std::size_t k = 0; k < game.DDD.size(); ++k) {
         bool taken = false;
-        for (char q : QQQ)
-            if (KE[WHKEY(q)].find(DDD[k]) != std::string::npos) taken = true;
+        for (char q : game.QQQ)
+            if (cfg.KE[WHKEY(q)].find(game.DDD[k]) != std::string::npos) taken = true;
         if (!taken) return k;
     }
     return std::string::npos;
 }
 
 void select_keys() {
-    QQQ.clear();
-    if (DDD.empty()) return;
-    QQQ += DDD[0];
-    DDD.erase(0, 1);
-    while (!DDD.empty() && QQQ.size() < 4) {
+    game.QQQ.clear();
+    if (game.DDD.empty()) return;
+    game.QQQ += game.DDD[0];
+    game.DDD.erase(0, 1);
+    while (!game.DDD.empty() && game.QQQ.size() < 4) {
         std::size_t k = next_selectable();
         if (k == std::string::npos) break;
-        QQQ += DDD[k];
-        DDD.erase(k, 1);
+        game.QQQ += game.DDD[k];
+        game.DDD.erase(k, 1);
     }
 }
 
 void turn_snakes() {
-    for (char key : QQQ) {
-        for (int16_t i = 1; i <= NUMP; ++i) {
-            std::size_t q = KE[i].find(key);
+    for (char key : game.QQQ) {
+        for (int16_t i = 1; i <= cfg.NUMP; ++i) {
+            std::size_t q = cfg.KE[i].find(key);
             if (q == std::string::npos || q >= 4) continue;
-            int16_t d = POS2DIR(static_cast<int>(q) + 1);
-            if (std::abs(DI[i] - d) != 2) {
-                DI[i] = d;
-            } else if (DHEAD[i]) {
+            int16_t d = pos_to_dir(static_cast<int>(q) + 1);
+            if (std::abs(arena.DI[i] - d) != 2) {
+                arena.DI[i] = d;
+            } else if (arena.DHEAD[i]) {
                 TURN1(i);
             }
         }
@@ -111,15 +111,15 @@ void turn_snakes() {
 
 }  // namespace
 
-void INPUT_STAGE() {
-    for (uint8_t b = 1; b <= NOFBTS; ++b) {
+void input_stage() {
+    for (uint8_t b = 1; b <= cfg.NOFBTS; ++b) {
         CALC_P(b);
-        if (KE[b].find(CB[b]) != std::string::npos) queue_key(CB[b]);
+        if (cfg.KE[b].find(bots.CB[b]) != std::string::npos) queue_key(bots.CB[b]);
     }
     read_keyboard();
-    if (!RC) DDD.erase(std::unique(DDD.begin(), DDD.end()), DDD.end());
+    if (!cfg.RC) game.DDD.erase(std::unique(game.DDD.begin(), game.DDD.end()), game.DDD.end());
     select_keys();
-    if (!KBUF) DDD.clear();
+    if (!cfg.KBUF) game.DDD.clear();
     turn_snakes();
     rec::end_pass();
 }

@@ -2,7 +2,9 @@
 
 #include "arena/arena.h"
 #include "bot_new2/bots.h"
+#include "controls/controls.h"
 #include "display/display.h"
+#include "files/messages.h"
 #include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"
@@ -10,151 +12,141 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 
-namespace {
-
-// The highest player whose key string holds c, 0 when none does.
-uint8_t owner(char c) {
-    uint8_t p = 0;
-    for (uint8_t j = 1; j <= 4; ++j)
-        if (KE[j].find(c) != std::string::npos) p = j;
-    return p;
-}
-
-}  // namespace
-
-void GAME_SETUP() {
+void game_setup() {
     CLR(0);
-    for (int i = 1; i <= 4; ++i) FRAGI[i] = DEATHI[i] = 0;
+    for (int i = 1; i <= 4; ++i) arena.FRAGI[i] = arena.DEATHI[i] = 0;
     // A replay writes nothing and takes its settings from the recording.
     if (!rec::replaying()) SCH();
-    for (int i = 1; i <= 4; ++i) HCI[i] = static_cast<int16_t>(HL ? CI[i] + 8 : CI[i]);
-    EXT = false;
-    BBLL = false;
-    for (int i = 1; i <= 4; ++i) IMI[i] = false;
-    PAUSE = true;
+    for (int i = 1; i <= 4; ++i) arena.HCI[i] = static_cast<int16_t>(cfg.HL ? CI[i] + 8 : CI[i]);
+    arena.EXT = false;
+    game.BBLL = false;
+    for (int i = 1; i <= 4; ++i) arena.IMI[i] = false;
+    game.PAUSE = true;
     // The settings are read again here (a replay takes them from its recording). Reading them
     // corrects the cell size against a resolution chosen on the menu, which the screen gets only
     // at the next start: the arena is sized again for the screen that is open, and the grid is
     // cleared as far as either size reaches.
-    const int16_t hm = HM, vm = VM;
+    const int16_t hm = arena.HM, vm = arena.VM;
     rec::settings();
-    if (!rec::replaying()) ARENA_SIZE();
-    for (int x = 0; x < std::max(hm, HM); ++x)
-        for (int y = 0; y < std::max(vm, VM); ++y) MAP[x][y] = 0;
+    if (!rec::replaying()) arena_size();
+    for (int x = 0; x < std::max(hm, arena.HM); ++x)
+        for (int y = 0; y < std::max(vm, arena.VM); ++y) arena.MAP[x][y] = 0;
     rec::seed_random();
     rec::lay_walls();
-    if (!TEXTBUILD) {
-        if (TWALLS) {
-            FRAME(0, 0, static_cast<int16_t>(HM - 1), static_cast<int16_t>(VM - 1));
+    if (!text_build) {
+        if (cfg.TWALLS) {
+            FRAME(0, 0, static_cast<int16_t>(arena.HM - 1), static_cast<int16_t>(arena.VM - 1));
         } else {
-            WALL(0, 0, HM - 1, 0);
-            WALL(0, 0, 0, VM - 1);
-            WALL(HM - 1, VM - 1, HM - 1, 0);
-            WALL(HM - 1, VM - 1, 0, HM - 1);
+            WALL(0, 0, arena.HM - 1, 0);
+            WALL(0, 0, 0, arena.VM - 1);
+            WALL(arena.HM - 1, arena.VM - 1, arena.HM - 1, 0);
+            WALL(arena.HM - 1, arena.VM - 1, 0, arena.HM - 1);
         }
     }
-    III = false;
+    disp.III = false;
     for (int i = 1; i <= 4; ++i) {
-        NV[i] = 3;
-        DI[i] = 1;
-        NI[i] = 1;
+        arena.NV[i] = 3;
+        arena.DI[i] = 1;
+        arena.NI[i] = 1;
     }
     GENERATE_MAP();
     BOT_PRECALC();
-    TD = false;
-    for (int16_t i = 1; i <= NUMP; ++i) PLACESNK(i);
-    for (int i = 1; i <= 4; ++i) LI[i] = i <= NUMP;
-    for (int i = 1; i <= 4; ++i) WX[i] = -1;
+    arena.TD = false;
+    for (int16_t i = 1; i <= cfg.NUMP; ++i) PLACESNK(i);
+    for (int i = 1; i <= 4; ++i) arena.LI[i] = i <= cfg.NUMP;
+    for (int i = 1; i <= 4; ++i) food.WX[i] = -1;
     PRISE();
     PDATA();
-    plat::gettime(TH, TM, TS, TS100);
-    TSO = TS;
-    DFLAG = true;
-    if (TEXTBUILD) FRAME(1, 1, HM, VM);
+    plat::gettime(game.TH, game.TM, game.TS, game.TS100);
+    game.TSO = game.TS;
+    game.DFLAG = true;
+    if (text_build) FRAME(1, 1, arena.HM, arena.VM);
     // The queues never grow past 255 keys, so a game appends to them without allocating.
-    DDD.clear();
-    DDD.reserve(256);
-    QQQ.clear();
-    QQQ.reserve(256);
+    game.DDD.clear();
+    game.DDD.reserve(256);
+    game.QQQ.clear();
+    game.QQQ.reserve(256);
     rec::begin();
 }
 
 void CORRECT_DELAY() {
-    ++CNT01;
-    plat::gettime(TH, TM, TS, TS100);
-    if (TS != TSO) {
-        TSO = TS;
+    ++game.CNT01;
+    plat::gettime(game.TH, game.TM, game.TS, game.TS100);
+    if (game.TS != game.TSO) {
+        game.TSO = game.TS;
         // A speed of 0 ticks a second (read from a short settings file) has no delay to aim at.
-        if (FIRSTRUN && NCYCLES > 0)
-            FDEL = std::clamp(ROUND_DELAY(static_cast<double>(FDEL) * CNT01 / NCYCLES), 1,
-                              plat::MAX_DELAY);
-        CNT01 = 0;
-        DFLAG = false;
-    } else if (DFLAG) {
-        CNT01 = NCYCLES - 1;
+        if (game.FIRSTRUN && cfg.NCYCLES > 0)
+            cfg.FDEL =
+                std::clamp(round_delay(static_cast<double>(cfg.FDEL) * game.CNT01 / cfg.NCYCLES), 1,
+                           plat::MAX_DELAY);
+        game.CNT01 = 0;
+        game.DFLAG = false;
+    } else if (game.DFLAG) {
+        game.CNT01 = cfg.NCYCLES - 1;
     }
 }
 
-void TICK() {
+void tick() {
     CORRECT_DELAY();
-    for (int16_t i = 1; i <= NOFBTS; ++i) {
-        if (!LI[i] && i <= NUMP) {
+    for (int16_t i = 1; i <= cfg.NOFBTS; ++i) {
+        if (!arena.LI[i] && i <= cfg.NUMP) {
             PLACESNK(i);
-            LI[i] = true;
-            NI[i] = 3;
+            arena.LI[i] = true;
+            arena.NI[i] = 3;
         }
     }
-    for (int i = 1; i <= NUMP; ++i) {
-        if (COUNTER[i] > 0) --COUNTER[i];
-        if (IMC[i] > 0 && --IMC[i] == 0) IMI[i] = false;
-        if (DHC[i] > 0 && --DHC[i] == 0) DHEAD[i] = false;
+    for (int i = 1; i <= cfg.NUMP; ++i) {
+        if (arena.COUNTER[i] > 0) --arena.COUNTER[i];
+        if (arena.IMC[i] > 0 && --arena.IMC[i] == 0) arena.IMI[i] = false;
+        if (arena.DHC[i] > 0 && --arena.DHC[i] == 0) arena.DHEAD[i] = false;
     }
     for (int i = 1; i <= 4; ++i) {
-        MOVED[i] = false;
-        ORDER[i] = 0;
+        arena.MOVED[i] = false;
+        game.ORDER[i] = 0;
     }
-    for (std::size_t k = 1; k <= QQQ.size(); ++k) ORDER[k] = owner(QQQ[k - 1]);
-    for (int h = 1; h <= NUMP; ++h) {
-        int16_t p = ORDER[h];
+    for (std::size_t k = 1; k <= game.QQQ.size(); ++k)
+        game.ORDER[k] = static_cast<uint8_t>(WHKEY(game.QQQ[k - 1]));
+    for (int h = 1; h <= cfg.NUMP; ++h) {
+        int16_t p = game.ORDER[h];
         if (p < 1 || p > 4) continue;
-        if (LI[p]) {
+        if (arena.LI[p]) {
             MOV(p);
-        } else if (p <= NUMP && COUNTER[p] == 0) {
+        } else if (p <= cfg.NUMP && arena.COUNTER[p] == 0) {
             PLACESNK(p);
-            LI[p] = true;
+            arena.LI[p] = true;
         }
     }
     for (int16_t i = 1; i <= 4; ++i)
-        if (LI[i] && !MOVED[i]) MOV(i);
+        if (arena.LI[i] && !arena.MOVED[i]) MOV(i);
     for (int i = 1; i <= 4; ++i) {
-        if (LI[i] && PIX[i][1] == XPI[1] && PIY[i][1] == YPI[1]) {
+        if (arena.LI[i] && arena.PIX[i][1] == food.XPI[1] && arena.PIY[i][1] == food.YPI[1]) {
             PRISE();
-            PRII[i] = true;
+            arena.PRII[i] = true;
         }
     }
     PRISE1();
     // A hand-edited delay beyond what a delay can take waits the longest one.
-    plat::delay(static_cast<uint16_t>(std::clamp<int32_t>(FDEL, 0, plat::MAX_DELAY)));
+    plat::delay(static_cast<uint16_t>(std::clamp<int32_t>(cfg.FDEL, 0, plat::MAX_DELAY)));
 }
 
-void END_SCREEN() {
-    FIRSTRUN = false;
-    DRAWCOLOR(15);
+void end_screen() {
+    game.FIRSTRUN = false;
+    draw_color(15);
     CLR(1);
-    if (!TD) {
-        for (int16_t i = 1; i <= NUMP; ++i) {
+    if (!arena.TD) {
+        for (int16_t i = 1; i <= cfg.NUMP; ++i) {
             WRTINT(i);
-            WRT(STR_A[63]);
-            WRTINT(DEATHI[i]);
-            WRT(STR_A[64]);
-            WRTINT(FRAGI[i]);
-            WRTLN(STR_A[65]);
+            WRT(strs.STR_A[MSG_DEATHS]);
+            WRTINT(arena.DEATHI[i]);
+            WRT(strs.STR_A[MSG_FRAGS]);
+            WRTINT(arena.FRAGI[i]);
+            WRTLN(strs.STR_A[MSG_RESULT_END]);
         }
     } else {
-        WRTLN(STR_A[70]);
-        WRTLN(STR_A[71]);
+        WRTLN(strs.STR_A[MSG_NO_ROOM_1]);
+        WRTLN(strs.STR_A[MSG_NO_ROOM_2]);
     }
-    WRTLN(STR_A[66]);
+    WRTLN(strs.STR_A[MSG_END_LAST]);
     uint8_t c;
     do {
         c = plat::readkey();
@@ -162,18 +154,18 @@ void END_SCREEN() {
     } while (c != 13);
 }
 
-void PLAY() {
-    GAME_SETUP();
+void play() {
+    game_setup();
     plat::set_pad_in_game(true);
     do {
-        if (!PAUSE) TICK();
-        INPUT_STAGE();
-    } while (!EXT);
+        if (!game.PAUSE) tick();
+        input_stage();
+    } while (!arena.EXT);
     plat::set_pad_in_game(false);
 }
 
-void GAME() {
-    PLAY();
+void run_game() {
+    play();
     rec::save();
-    END_SCREEN();
+    end_screen();
 }

@@ -6,6 +6,7 @@
 #include "arena/arena.h"
 #include "display/display.h"
 #include "files/check.h"
+#include "files/messages.h"
 #include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"
@@ -13,92 +14,85 @@
 #include "platform/dosfile.h"
 #include "platform/keyboard.h"
 
-std::string SSCR;
-int16_t SC;
-
 namespace {
-
-// The settings are saved when the window is closed only once they have been checked.
-bool save_on_close = false;
 
 // ASKINT's loop with its own test of the typed value.
 int16_t ask(char d, const std::function<bool(int16_t)>& allowed) {
     for (;;) {
         INT1(3, 46);
-        WRT(STR_A[31] + d + ": ");
-        READINT(CHECK);
-        if (allowed(CHECK)) {
-            CHK = true;
-            return CHECK;
+        WRT(strs.STR_A[MSG_PROMPT] + d + ": ");
+        READINT(game.CHECK_NUM);
+        if (allowed(game.CHECK_NUM)) {
+            game.CHK = true;
+            return game.CHECK_NUM;
         }
-        REFUSE();
-        CHK = false;
+        refuse();
+        game.CHK = false;
     }
 }
 
 }  // namespace
 
-void LINE_VALUE(const std::string& label, int16_t x, int16_t v) {
+void line_value(const std::string& label, int16_t x, int16_t v) {
     WRT(label);
-    X = x;
+    disp.X = x;
     WRTINT(v);
     WRTLN("");
 }
 
-void REFUSE() {
+void refuse() {
     INT1(3, 46);
-    ERASE_PROMPT();
-    WRTLN(STR_A[32]);
+    erase_prompt();
+    WRTLN(strs.STR_A[MSG_NOT_ALLOWED]);
     plat::readkey();
     INT1(3, 46);
-    ERASE_PROMPT();
+    erase_prompt();
 }
 
-void CLOSE_REQUESTED() {
+void close_requested() {
     // A replay runs on the recording's settings, which are not the player's to keep.
-    if (!save_on_close || rec::replaying()) return;
-    GRAPH_DONE();
+    if (!game.save_on_close || rec::replaying()) return;
+    graph_done();
     SCH();
 }
 
-bool STARTUP() {
-    if (TEXTBUILD) GRAPH_INIT();
-    FIRSTRUN = true;
-    S = plat::enter_current_dir();
-    LOAD_SPATH();
+bool startup() {
+    if (text_build) GRAPH_INIT();
+    game.FIRSTRUN = true;
+    game.S = plat::enter_current_dir();
+    load_spath();
     DECODE_SPATH();
     READ_STRINGS();
     if (STR_CR()) return false;
     rec::settings();
-    if (!TEXTBUILD) GRAPH_INIT();
+    if (!text_build) GRAPH_INIT();
     if (ONE_CR()) {
-        WRTLN(STR_A[13]);
-        WRTLN(STR_A[14]);
-        WRTLN(STR_A[16]);
+        WRTLN(strs.STR_A[MSG_DAMAGED_1]);
+        WRTLN(strs.STR_A[MSG_DAMAGED_2]);
+        WRTLN(strs.STR_A[MSG_DAMAGED_3]);
         plat::readkey();
-        while (!plat::keypressed_wait(20)) {
-        }
+        while (!plat::keypressed_wait(20)) {}
         CRASH();
         return false;
     }
-    save_on_close = true;
+    game.save_on_close = true;
     return true;
 }
 
 void SHOWPAGE(int k) {
     CLR(1);
     plat::TextIn f;
-    f.open(STR_A[k]);
-    for (SC = 1; SC <= 50; ++SC) {
-        SSCR = f.readln();
-        WRTLN(SSCR);
+    f.open(strs.STR_A[k]);
+    for (game.SC = 1; game.SC <= 50; ++game.SC) {
+        game.SSCR = f.readln();
+        WRTLN(game.SSCR);
     }
-    if (TEXTBUILD) GOTOXY(1, 1);
+    if (text_build) gotoxy(1, 1);
     f.close();
     INT();
 }
 
-int32_t ROUND_DELAY(double d) {
+int32_t round_delay(double d) {
     // nearbyint rounds halves to even in the default rounding mode.
     const double r = std::nearbyint(d);
     return static_cast<int32_t>(std::clamp(r, double{INT32_MIN}, double{INT32_MAX}));
@@ -108,50 +102,50 @@ int16_t ASKINT(char d, int16_t lo, int16_t hi) {
     return ask(d, [lo, hi](int16_t v) { return lo <= v && v <= hi; });
 }
 
-void SPEED_CHANGE(int16_t v) {
-    if (v == static_cast<int16_t>(NCYCLES)) return;
-    const int32_t d = ROUND_DELAY(static_cast<double>(FDEL) * NCYCLES / v);
-    FDEL = d == 0 ? 1 : d;
-    NCYCLES = static_cast<uint16_t>(v);
-    FIRSTRUN = true;
+void speed_change(int16_t v) {
+    if (v == static_cast<int16_t>(cfg.NCYCLES)) return;
+    const int32_t d = round_delay(static_cast<double>(cfg.FDEL) * cfg.NCYCLES / v);
+    cfg.FDEL = d == 0 ? 1 : d;
+    cfg.NCYCLES = static_cast<uint16_t>(v);
+    game.FIRSTRUN = true;
 }
 
-void ARENA_SIZE() {
-    if (TEXTBUILD) {
-        HM = 80;
-        VM = 49;
+void arena_size() {
+    if (text_build) {
+        arena.HM = 80;
+        arena.VM = 49;
     } else {
-        HM = static_cast<int16_t>((GETMAXX() + 1) / ES);
-        VM = static_cast<int16_t>((GETMAXY() - 10) / ES);
+        arena.HM = static_cast<int16_t>((max_x() + 1) / cfg.ES);
+        arena.VM = static_cast<int16_t>((max_y() - 10) / cfg.ES);
         // Large cells at 1280 x 1024 would give more rows than the grid holds.
-        if (VM > MAPH_GFX) VM = MAPH_GFX;
+        if (arena.VM > MAPH_GFX) arena.VM = MAPH_GFX;
     }
 }
 
-void MAIN_MENU() {
+void main_menu() {
     for (;;) {
-        ARENA_SIZE();
-        SHOWPAGE(17);
-        if (!TEXTBUILD) FILLCOLOR(0);
-        WRTLN(STR_A[18]);
-        LINE_VALUE(STR_A[19], 190, NUMP);
-        LINE_VALUE(STR_A[20], 190, static_cast<int16_t>(NCYCLES));
-        for (int k = 21; k <= 27; ++k) WRTLN(STR_A[k]);
+        arena_size();
+        SHOWPAGE(MSG_PAGE_MAIN);
+        if (!text_build) fill_color(0);
+        WRTLN(strs.STR_A[MSG_MENU_LINE]);
+        line_value(strs.STR_A[MSG_MENU_NUMP], 190, cfg.NUMP);
+        line_value(strs.STR_A[MSG_MENU_NCYCLES], 190, static_cast<int16_t>(cfg.NCYCLES));
+        for (int k = MSG_MENU_ITEMS_FIRST; k <= MSG_MENU_ITEMS_LAST; ++k) WRTLN(strs.STR_A[k]);
         WRTLN("");
         WRTLN("");
-        for (int k = 28; k <= 30; ++k) WRTLN(STR_A[k]);
-        CH = static_cast<char>(plat::readkey());
-        switch (CH) {
-        case '1': GAME(); break;
-        case '2': NUMP = ASKINT('2', 1, 4); break;
-        case '3': SPEED_CHANGE(ASKINT('3', 1, 128)); break;
-        case '4': PAGE_BOTS(); break;
-        case '5': PAGE_ARENA(); break;
-        case '6': PAGE_KEYS(); break;
-        case '7': PAGE_OPTIONS(); break;
-        case '8': PAGE_RESOLUTION(); break;
+        for (int k = MSG_MENU_TAIL_FIRST; k <= MSG_MENU_TAIL_LAST; ++k) WRTLN(strs.STR_A[k]);
+        disp.CH = static_cast<char>(plat::readkey());
+        switch (disp.CH) {
+        case '1': run_game(); break;
+        case '2': cfg.NUMP = ASKINT('2', 1, 4); break;
+        case '3': speed_change(ASKINT('3', 1, 128)); break;
+        case '4': page_bots(); break;
+        case '5': page_arena(); break;
+        case '6': page_keys(); break;
+        case '7': page_options(); break;
+        case '8': page_resolution(); break;
         case '9':
-            if (!TEXTBUILD) GRAPH_DONE();
+            if (!text_build) graph_done();
             SCH();
             return;
         default: break;
@@ -159,7 +153,7 @@ void MAIN_MENU() {
     }
 }
 
-int16_t ASK_CELL_SIZE() {
-    const double w = GETMAXX() + 1, h = GETMAXY() + 1;
+int16_t ask_cell_size() {
+    const double w = max_x() + 1, h = max_y() + 1;
     return ask('2', [w, h](int16_t v) { return w / 80 <= v && v <= h / 10; });
 }

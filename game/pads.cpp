@@ -6,10 +6,10 @@ namespace {
 // The human players follow the computer players in the player slots.
 class GamePlayers : public plat::PadPlayers {
 public:
-    int16_t first_human() const override { return static_cast<int16_t>(NOFBTS + 1); }
-    int16_t last_human() const override { return NUMP; }
-    const std::string& keys(int16_t player) const override { return KE[player]; }
-    bool paused() const override { return PAUSE; }
+    int16_t first_human() const override { return static_cast<int16_t>(cfg.NOFBTS + 1); }
+    int16_t last_human() const override { return cfg.NUMP; }
+    const std::string& keys(int16_t player) const override { return cfg.KE[player]; }
+    bool paused() const override { return game.PAUSE; }
 };
 
 const GamePlayers game_players;

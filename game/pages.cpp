@@ -1,6 +1,7 @@
 #include "arena/arena.h"
 #include "controls/controls.h"
 #include "display/display.h"
+#include "files/messages.h"
 #include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"
@@ -15,10 +16,9 @@ void label_num(const std::string& label, int16_t v) {
     WRTLN("");
 }
 
-// The word shown for a switch, cut to four characters.
-std::string ST;
 void label_flag(const std::string& label, bool on) {
-    ST = (on ? STR_A[53] : STR_A[54]).substr(0, 4);
+    // The word shown for a switch, cut to four characters.
+    const std::string ST = (on ? strs.STR_A[MSG_ON] : strs.STR_A[MSG_OFF]).substr(0, 4);
     WRT(label);
     WRT(ST);
     WRTLN("");
@@ -30,7 +30,7 @@ char read_menu_key() { return static_cast<char>(plat::readkey()); }
 void show_pad(int16_t p) {
     const int s = plat::pad_seat_of(p);
     if (s == 0) return;
-    X = 160;
+    disp.X = 160;
     WRT("controller " + std::to_string(s) + ": " + plat::pad_name(s));
 }
 
@@ -40,112 +40,115 @@ bool read_keys_page_key() {
     const unsigned seen = plat::pad_changes();
     while (!plat::keypressed_wait(plat::KEY_WAIT_MS))
         if (plat::pad_changes() != seen) return false;
-    CH = read_menu_key();
+    disp.CH = read_menu_key();
     return true;
 }
 
 }  // namespace
 
-void PAGE_BOTS() {
+void page_bots() {
     for (;;) {
-        SHOWPAGE(33);
-        LINE_VALUE(STR_A[36], 408, NOFBTS);
-        WRTLN(STR_A[34]);
-        CH = read_menu_key();
-        if (CH == '1') NOFBTS = ASKINT('1', 0, 4);
-        if (CH == '9') break;
+        SHOWPAGE(MSG_PAGE_BOTS);
+        line_value(strs.STR_A[MSG_NOFBTS], 408, cfg.NOFBTS);
+        WRTLN(strs.STR_A[MSG_PAGE_FOOT]);
+        disp.CH = read_menu_key();
+        if (disp.CH == '1') cfg.NOFBTS = ASKINT('1', 0, 4);
+        if (disp.CH == '9') break;
     }
-    CH = '?';
+    disp.CH = '?';
 }
 
-void PAGE_ARENA() {
+void page_arena() {
     for (;;) {
-        SHOWPAGE(41);
-        LINE_VALUE(STR_A[42], 240, FLP_I);
-        LINE_VALUE(STR_A[43], 240, ES);
-        WRTLN(STR_A[34]);
-        CH = read_menu_key();
-        if (CH == '1') FLP_I = ASKINT('1', 0, 250);
-        if (CH == '2' && !TEXTBUILD) ES = ASK_CELL_SIZE();
-        if (CH == '9') break;
+        SHOWPAGE(MSG_PAGE_ARENA);
+        line_value(strs.STR_A[MSG_FLP_I], 240, cfg.FLP_I);
+        line_value(strs.STR_A[MSG_ES], 240, cfg.ES);
+        WRTLN(strs.STR_A[MSG_PAGE_FOOT]);
+        disp.CH = read_menu_key();
+        if (disp.CH == '1') cfg.FLP_I = ASKINT('1', 0, 250);
+        if (disp.CH == '2' && !text_build) cfg.ES = ask_cell_size();
+        if (disp.CH == '9') break;
     }
-    CH = '?';
+    disp.CH = '?';
 }
 
-void PAGE_KEYS() {
-    static const int heading[5] = {0, 49, 50, 51, 73};
+void page_keys() {
+    static const int heading[5] = {0, MSG_KEYS_PLAYER1, MSG_KEYS_PLAYER2, MSG_KEYS_PLAYER3,
+                                   MSG_KEYS_PLAYER4};
     for (;;) {
-        SHOWPAGE(44);
-        for (int k : {45, 46, 47, 48, 72, 34}) WRTLN(STR_A[k]);
+        SHOWPAGE(MSG_PAGE_KEYS);
+        for (int k : {MSG_KEYS_1, MSG_KEYS_2, MSG_KEYS_3, MSG_KEYS_4, MSG_KEYS_5, MSG_PAGE_FOOT})
+            WRTLN(strs.STR_A[k]);
         WRTLN("");
         for (int16_t p = 1; p <= 4; ++p) {
-            WRT(STR_A[heading[p]]);
+            WRT(strs.STR_A[heading[p]]);
             show_pad(p);
             WRTLN("");
-            SHOW_KEYS(KE[p]);
+            SHOW_KEYS(cfg.KE[p]);
             if (p < 4) WRTLN("");
         }
         if (!read_keys_page_key()) continue;
-        if (CH >= '1' && CH <= '4') OFFER(KE[CH - '0']);
+        if (disp.CH >= '1' && disp.CH <= '4') OFFER(cfg.KE[disp.CH - '0']);
         SCH();
-        if (CH == '9') break;
+        if (disp.CH == '9') break;
     }
-    CH = '?';
+    disp.CH = '?';
 }
 
-void PAGE_OPTIONS() {
+void page_options() {
     for (;;) {
-        SHOWPAGE(52);
-        label_num(STR_A[67], DHP);
-        label_num(STR_A[68], DHHC);
-        label_flag(STR_A[69], KMODE);
-        label_num(STR_A[58], TNP);
-        label_num(STR_A[59], IMP);
-        label_num(STR_A[60], IMMC);
-        label_flag(STR_A[61], TWALLS);
-        label_flag(STR_A[62], KBUF);
+        SHOWPAGE(MSG_PAGE_OPTIONS);
+        label_num(strs.STR_A[MSG_DHP], cfg.DHP);
+        label_num(strs.STR_A[MSG_DHHC], cfg.DHHC);
+        label_flag(strs.STR_A[MSG_KMODE], cfg.KMODE);
+        label_num(strs.STR_A[MSG_TNP], cfg.TNP);
+        label_num(strs.STR_A[MSG_IMP], cfg.IMP);
+        label_num(strs.STR_A[MSG_IMMC], cfg.IMMC);
+        label_flag(strs.STR_A[MSG_TWALLS], cfg.TWALLS);
+        label_flag(strs.STR_A[MSG_KBUF], cfg.KBUF);
         WRT("a. Relative control: ");
-        WRT(RC ? "on" : "off");
+        WRT(cfg.RC ? "on" : "off");
         WRTLN("");
-        WRTLN(STR_A[34]);
-        CH = read_menu_key();
-        switch (CH) {
-        case '1': DHP = ASKINT('1', 0, 10); break;
-        case '2': DHHC = ASKINT('2', 0, 1000); break;
-        case '3': KMODE = !KMODE; break;
-        case '4': TNP = ASKINT('4', 0, 10); break;
-        case '5': IMP = ASKINT('5', 0, 10); break;
-        case '6': IMMC = ASKINT('6', 0, 10000); break;
-        case '7': TWALLS = !TWALLS; break;
-        case '8': KBUF = !KBUF; break;
-        case 'a': RC = !RC; break;
+        WRTLN(strs.STR_A[MSG_PAGE_FOOT]);
+        disp.CH = read_menu_key();
+        switch (disp.CH) {
+        case '1': cfg.DHP = ASKINT('1', 0, 10); break;
+        case '2': cfg.DHHC = ASKINT('2', 0, 1000); break;
+        case '3': cfg.KMODE = !cfg.KMODE; break;
+        case '4': cfg.TNP = ASKINT('4', 0, 10); break;
+        case '5': cfg.IMP = ASKINT('5', 0, 10); break;
+        case '6': cfg.IMMC = ASKINT('6', 0, 10000); break;
+        case '7': cfg.TWALLS = !cfg.TWALLS; break;
+        case '8': cfg.KBUF = !cfg.KBUF; break;
+        case 'a': cfg.RC = !cfg.RC; break;
         default: break;
         }
         SCH();
-        if (CH == '9') break;
+        if (disp.CH == '9') break;
     }
-    CH = '?';
+    disp.CH = '?';
 }
 
-void PAGE_RESOLUTION() {
+void page_resolution() {
+    static const int label[4] = {0, MSG_RESOLUTION_1, MSG_RESOLUTION_2, MSG_RESOLUTION_3};
     for (;;) {
-        SHOWPAGE(37);
+        SHOWPAGE(MSG_PAGE_RESOLUTION);
         for (int k = 1; k <= 3; ++k) {
-            WRT(STR_A[37 + k] + " ");
-            WRT(RESCODE == k ? "*" : "");
+            WRT(strs.STR_A[label[k]] + " ");
+            WRT(cfg.RESCODE == k ? "*" : "");
             WRTLN("");
         }
         WRT("4. 1280x1024 ");
-        WRT(RESCODE == 4 ? "*" : "");
+        WRT(cfg.RESCODE == 4 ? "*" : "");
         WRTLN("");
-        WRTLN(STR_A[34]);
-        CH = read_menu_key();
-        if (CH >= '1' && CH <= '4') {
-            RESCODE = static_cast<int16_t>(CH - '0');
+        WRTLN(strs.STR_A[MSG_PAGE_FOOT]);
+        disp.CH = read_menu_key();
+        if (disp.CH >= '1' && disp.CH <= '4') {
+            cfg.RESCODE = static_cast<int16_t>(disp.CH - '0');
             break;
         }
-        if (CH == '9') break;
-        REFUSE();
+        if (disp.CH == '9') break;
+        refuse();
     }
-    CH = '?';
+    disp.CH = '?';
 }

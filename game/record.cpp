@@ -232,87 +232,66 @@ void viewer_keys() {
         }
         return c;
     };
-    while (!EXT && plat::keypressed()) {
+    while (!arena.EXT && plat::keypressed()) {
         uint8_t c = key();
         if (c == 'p') {
             do c = key();
             while (c != 'p' && c != 27);
         }
         if (c == 27) {
-            EXT = true;
+            arena.EXT = true;
             st.left_early = true;
         }
     }
 }
 
+// Every value a recording takes over from the game besides the keys, each beside the member of
+// Start that keeps it: f(kept, in_game). capture and apply walk the one list both ways.
+template <class S, class F>
+void each_value(S& s, F f) {
+    f(s.ncycles, cfg.NCYCLES);
+    f(s.fdel, cfg.FDEL);
+    f(s.nump, cfg.NUMP);
+    f(s.nofbts, cfg.NOFBTS);
+    f(s.flp_i, cfg.FLP_I);
+    f(s.es, cfg.ES);
+    f(s.hl, cfg.HL);
+    f(s.hs, cfg.HS);
+    f(s.rp, cfg.RP);
+    f(s.tnp, cfg.TNP);
+    f(s.imp, cfg.IMP);
+    f(s.immc, cfg.IMMC);
+    f(s.twalls, cfg.TWALLS);
+    f(s.rescode, cfg.RESCODE);
+    f(s.kbuf, cfg.KBUF);
+    f(s.kmode, cfg.KMODE);
+    f(s.dhhc, cfg.DHHC);
+    f(s.dhp, cfg.DHP);
+    f(s.rc, cfg.RC);
+    f(s.hm, arena.HM);
+    f(s.vm, arena.VM);
+    f(s.nd, food.ND);
+    f(s.ww, food.WW);
+    for (int p = 1; p <= 4; ++p) {
+        f(s.counter[p], arena.COUNTER[p]);
+        f(s.imc[p], arena.IMC[p]);
+        f(s.prii[p], arena.PRII[p]);
+        f(s.dlog[p], arena.DLOG[p]);
+    }
+}
+
 Start capture() {
     Start s;
-    s.text = TEXTBUILD;
-    s.ncycles = NCYCLES;
-    s.fdel = FDEL;
-    s.nump = NUMP;
-    s.nofbts = NOFBTS;
-    s.flp_i = FLP_I;
-    s.es = ES;
-    for (int p = 1; p <= 4; ++p) s.ke[p] = KE[p].substr(0, 255);
-    s.hl = HL;
-    s.hs = HS;
-    s.rp = RP;
-    s.tnp = TNP;
-    s.imp = IMP;
-    s.immc = IMMC;
-    s.twalls = TWALLS;
-    s.rescode = RESCODE;
-    s.kbuf = KBUF;
-    s.kmode = KMODE;
-    s.dhhc = DHHC;
-    s.dhp = DHP;
-    s.rc = RC;
-    s.hm = HM;
-    s.vm = VM;
-    s.nd = ND;
-    s.ww = WW;
-    for (int p = 1; p <= 4; ++p) {
-        s.counter[p] = COUNTER[p];
-        s.imc[p] = IMC[p];
-        s.prii[p] = PRII[p];
-        s.dlog[p] = DLOG[p];
-    }
+    s.text = text_build;
+    for (int p = 1; p <= 4; ++p) s.ke[p] = cfg.KE[p].substr(0, 255);
+    each_value(s, [](auto& kept, const auto& in_game) { kept = in_game; });
     return s;
 }
 
 void apply(const Start& s) {
-    NCYCLES = s.ncycles;
-    FDEL = s.fdel;
-    NUMP = s.nump;
-    NOFBTS = s.nofbts;
-    FLP_I = s.flp_i;
-    ES = s.es;
-    for (int p = 1; p <= 4; ++p) KE[p] = s.ke[p];
-    HL = s.hl;
-    HS = s.hs;
-    RP = s.rp;
-    TNP = s.tnp;
-    IMP = s.imp;
-    IMMC = s.immc;
-    TWALLS = s.twalls;
-    RESCODE = s.rescode;
-    KBUF = s.kbuf;
-    KMODE = s.kmode;
-    DHHC = s.dhhc;
-    DHP = s.dhp;
-    RC = s.rc;
-    LMIN = 0;
-    HM = s.hm;
-    VM = s.vm;
-    ND = s.nd;
-    WW = s.ww;
-    for (int p = 1; p <= 4; ++p) {
-        COUNTER[p] = s.counter[p];
-        IMC[p] = s.imc[p];
-        PRII[p] = s.prii[p];
-        DLOG[p] = s.dlog[p];
-    }
+    for (int p = 1; p <= 4; ++p) cfg.KE[p] = s.ke[p];
+    cfg.LMIN = 0;
+    each_value(s, [](const auto& kept, auto& in_game) { in_game = kept; });
 }
 
 std::string program(bool text) { return text ? "coiltxt" : "coilgfx"; }
@@ -439,8 +418,7 @@ Recording parse(const std::string& bytes, bool text) {
     static const int width[5] = {0, 640, 800, 1024, 1280};
     const bool sound = s.nump >= 0 && s.nump <= 4 && s.nofbts >= 0 && s.nofbts <= 4 &&
                        s.rescode >= 1 && s.rescode <= 4 && s.hm >= 3 && s.hm <= w && s.vm >= 3 &&
-                       s.vm <= h && 80 * s.es >= width[s.rescode] &&
-                       10 * s.es <= width[s.rescode];
+                       s.vm <= h && 80 * s.es >= width[s.rescode] && 10 * s.es <= width[s.rescode];
     if (!sound || count_passes(out.stream) != o.passes) throw Refusal{DAMAGED};
     // The set-up clears the arena before the walls file is laid: only walls can stand there.
     // Beyond it the grid may keep what an earlier, larger arena left.
@@ -460,16 +438,16 @@ Outcome outcome_now() {
     Outcome o;
     o.passes = st.passes;
     for (int p = 1; p <= 4; ++p) {
-        o.deathi[p] = DEATHI[p];
-        o.fragi[p] = FRAGI[p];
+        o.deathi[p] = arena.DEATHI[p];
+        o.fragi[p] = arena.FRAGI[p];
     }
-    o.td = TD;
+    o.td = arena.TD;
     return o;
 }
 
 std::string replay_argument(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--replay") == 0) return argv[2];
-    plat::fatal(1, "usage: " + program(TEXTBUILD) + " [--replay FILE]");
+    plat::fatal(1, "usage: " + program(text_build) + " [--replay FILE]");
 }
 
 void load(const std::string& name) {
@@ -479,7 +457,7 @@ void load(const std::string& name) {
     while (!f.eof()) bytes += static_cast<char>(f.read());
     f.close();
     try {
-        st.r = parse(bytes, TEXTBUILD);
+        st.r = parse(bytes, text_build);
     } catch (const Refusal& e) {
         plat::fatal(1, "cannot replay \"" + name + "\": " + e.reason);
     }
@@ -487,7 +465,7 @@ void load(const std::string& name) {
 }
 
 void replay() {
-    GAME();
+    run_game();
     if (!st.left_early && !(outcome_now() == st.r.outcome))
         plat::fatal(1, "the replay went differently from the recorded game");
 }
@@ -497,17 +475,13 @@ bool replaying() { return st.replay; }
 void reset() { st = State{}; }
 
 void settings() {
-    if (st.replay)
-        apply(st.r.start);
-    else
-        INIT();
+    if (st.replay) apply(st.r.start);
+    else INIT();
 }
 
 void seed_random() {
-    if (st.replay)
-        plat::randseed(st.r.start.seed);
-    else
-        st.r.start.seed = plat::randomize();
+    if (st.replay) plat::randseed(st.r.start.seed);
+    else st.r.start.seed = plat::randomize();
 }
 
 void lay_walls() {
@@ -516,7 +490,7 @@ void lay_walls() {
         return;
     }
     WALLS();
-    std::memcpy(st.r.start.level, MAP, sizeof MAP);
+    std::memcpy(st.r.start.level, arena.MAP, sizeof arena.MAP);
 }
 
 void begin() {
@@ -559,10 +533,8 @@ uint8_t read_key() {
         return static_cast<uint8_t>(st.r.stream[st.keys_at++]);
     }
     const uint8_t c = plat::readkey();
-    if (st.pass_len < PASS_CAPACITY)
-        st.pass_keys[st.pass_len++] = c;
-    else
-        st.overflow = true;
+    if (st.pass_len < PASS_CAPACITY) st.pass_keys[st.pass_len++] = c;
+    else st.overflow = true;
     return c;
 }
 
@@ -571,7 +543,7 @@ void end_pass() {
     if (st.replay) {
         viewer_keys();
         // A recording ends with the pass that ended its game.
-        if (st.passes >= st.r.outcome.passes) EXT = true;
+        if (st.passes >= st.r.outcome.passes) arena.EXT = true;
         next_pass();
         return;
     }

@@ -87,7 +87,7 @@ std::string replay_argument(int argc, char** argv);
 // Reads a recording for replay in this program; a file that cannot be read or replayed ends
 // the program with a report (tests: throws plat::Failure). Nothing is written.
 void load(const std::string& name);
-// Plays the loaded recording as GAME does, without writing any file.
+// Plays the loaded recording as run_game does, without writing any file.
 void replay();
 bool replaying();
 // Back to recording, with nothing loaded (tests).

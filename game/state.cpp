@@ -7,36 +7,9 @@
 #include "game/record.h"
 #include "platform/keyboard.h"
 
-bool FIRSTRUN;
-std::string S;
-char CH;
-int16_t CHECK;
-bool CHK;
+GameState game;
 
-bool PAUSE, BBLL;
-std::string DDD;
-std::string QQQ;
-char CH1;
-uint8_t ORDER[5];
-int32_t CNT01;
-uint16_t TH, TM, TS, TS100, TSO;
-bool DFLAG;
-
-void reset_game() {
-    FIRSTRUN = false;
-    S.clear();
-    CH = 0;
-    CHECK = 0;
-    CHK = false;
-    PAUSE = BBLL = false;
-    DDD.clear();
-    QQQ.clear();
-    CH1 = 0;
-    for (auto& o : ORDER) o = 0;
-    CNT01 = 0;
-    TH = TM = TS = TS100 = TSO = 0;
-    DFLAG = false;
-}
+void reset_game() { game = GameState{}; }
 
 void reset_all() {
     reset_strings();
@@ -45,7 +18,6 @@ void reset_all() {
     reset_bots();
     reset_game();
     rec::reset();
-    X = Y = 0;
-    III = false;
+    reset_display();
     plat::clear_keys();
 }

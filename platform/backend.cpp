@@ -11,6 +11,7 @@ namespace plat {
 namespace {
 Backend* active = nullptr;
 void (*close_handler)() = nullptr;
+bool closing = false;
 }  // namespace
 
 void Backend::pump_until(deadline_clock::time_point deadline) {
@@ -18,6 +19,7 @@ void Backend::pump_until(deadline_clock::time_point deadline) {
     auto left = std::chrono::duration_cast<milliseconds>(deadline - deadline_clock::now());
     do {
         pump(static_cast<int>(std::max<milliseconds::rep>(left.count(), 0)));
+        if (closing) return;
         left = std::chrono::duration_cast<milliseconds>(deadline - deadline_clock::now());
     } while (left.count() > 0);
     std::this_thread::sleep_until(deadline);
@@ -28,11 +30,24 @@ Backend* backend() { return active; }
 
 void pump(int wait_ms) {
     if (active) active->pump(wait_ms);
+    if (closing) close_now();
+}
+
+void pump_until(deadline_clock::time_point deadline) {
+    if (active) active->pump_until(deadline);
+    else std::this_thread::sleep_until(deadline);
+    if (closing) close_now();
 }
 
 void set_close_handler(void (*handler)()) { close_handler = handler; }
 
-void request_close() {
+void request_close() { closing = true; }
+
+bool close_pending() { return closing; }
+
+void close_now() {
+    // The handler may pump again (leaving the screen does): that pump must not close again.
+    closing = false;
     if (close_handler) close_handler();
     run_shutdown_hook();
     std::exit(0);

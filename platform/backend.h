@@ -16,19 +16,28 @@ public:
     // Does what pump does, then waits until the clock reaches deadline, taking events as they
     // arrive, and returns at the deadline: neither before it nor much after. This one sleeps
     // in pumps of whole milliseconds and then to the deadline; a back end that can wait for its
-    // events and the time together does it in one sleep.
+    // events and the time together does it in one sleep. A recorded close ends the wait.
     virtual void pump_until(deadline_clock::time_point deadline);
 };
 
 // The active back end; none (nullptr) means nothing is shown and no key arrives by itself.
 void set_backend(Backend* b);
 Backend* backend();
-// pump of the active back end, if there is one.
+// pump of the active back end, if there is one; then a recorded close is acted on.
 void pump(int wait_ms);
+// pump_until of the active back end, or a sleep to the deadline without one; then a recorded
+// close is acted on.
+void pump_until(deadline_clock::time_point deadline);
 
-// What happens when the player closes the window (or the terminal goes away): installed by the
-// program, called by the back end from inside pump. Without a handler the program just ends.
+// The player closed the window (or the terminal went away). The back end only records it with
+// request_close; when its pump has returned, pump above runs the handler the program installed
+// and ends the program, so the game acts on the close at the wait point it was in, never from
+// inside the back end's event handling. Without a handler the program just ends.
 void set_close_handler(void (*handler)());
-[[noreturn]] void request_close();
+void request_close();
+// A close was recorded: a back end that waits in a loop of its own stops waiting.
+bool close_pending();
+// Acts on the close at once, for a page that is going away and cannot wait for the next pump.
+[[noreturn]] void close_now();
 
 }  // namespace plat

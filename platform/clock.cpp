@@ -3,7 +3,6 @@
 #include <chrono>
 #include <ctime>
 #include <random>
-#include <thread>
 
 #include "platform/backend.h"
 
@@ -50,7 +49,9 @@ void gettime(uint16_t& h, uint16_t& m, uint16_t& s, uint16_t& hs) {
         localtime_r(&tt, &local);
         known_second = tt;
     }
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     h = static_cast<uint16_t>(local.tm_hour);
     m = static_cast<uint16_t>(local.tm_min);
     s = static_cast<uint16_t>(local.tm_sec);
@@ -70,10 +71,7 @@ void delay(uint16_t ms) {
     auto base = (now - last_deadline > length) ? now : last_deadline;
     auto deadline = base + length;
     last_deadline = deadline;
-    if (backend())
-        backend()->pump_until(deadline);
-    else
-        std::this_thread::sleep_until(deadline);
+    pump_until(deadline);
 }
 
 void use_fake_clock(bool on) {

@@ -1,12 +1,12 @@
 #include "platform/dosfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/error.h"
 
@@ -41,7 +41,7 @@ std::string read_all(const std::string& name) {
     if (name.empty()) io_error(ERR_FILE_NOT_FOUND, "cannot open", name);
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) io_error(code_of_errno(errno), "cannot open", name);
-    struct stat st{};
+    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         io_error(ERR_ACCESS_DENIED, "cannot open", name);
@@ -121,7 +121,8 @@ int32_t TextIn::read_int() {
     if (i >= word.size()) io_error(ERR_INVALID_NUMBER, "invalid number in", name_);
     int64_t v = 0;
     for (; i < word.size(); ++i) {
-        if (word[i] < '0' || word[i] > '9') io_error(ERR_INVALID_NUMBER, "invalid number in", name_);
+        if (word[i] < '0' || word[i] > '9')
+            io_error(ERR_INVALID_NUMBER, "invalid number in", name_);
         v = v * 10 + (word[i] - '0');
         if (v > 2147483648LL) io_error(ERR_INVALID_NUMBER, "invalid number in", name_);
     }
@@ -153,7 +154,7 @@ std::string folder_of(const std::string& path) {
 std::string follow_links(const std::string& name) {
     std::string path = name;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
             if (errno == ENOENT) return path;
             io_error(code_of_errno(errno), "cannot create", name);
@@ -184,7 +185,7 @@ ReplaceFailure try_replace_file(const std::string& name, const std::string& data
     // A link stays a link: the file it leads to is the one replaced, beside itself.
     const std::string target = follow_links(name);
     mode_t mode = fresh_mode();
-    struct stat st{};
+    struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         // Only a plain file is replaced; a folder, a pipe or a device in its place is refused,
         // and so is a file the user may not write, just as writing into it would be.
@@ -271,7 +272,8 @@ uint8_t ByteIn::read() {
 
 std::string enter_current_dir() {
     char buf[4096];
-    if (!getcwd(buf, sizeof buf)) io_error(code_of_errno(errno), "cannot read", "current directory");
+    if (!getcwd(buf, sizeof buf))
+        io_error(code_of_errno(errno), "cannot read", "current directory");
     if (chdir(buf) != 0) io_error(code_of_errno(errno), "cannot enter", buf);
     return buf;
 }

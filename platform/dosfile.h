@@ -44,7 +44,10 @@ class TextOut {
 public:
     void create(const std::string& name);
     void write(const std::string& s) { buf_ += s; }
-    void writeln(const std::string& s) { buf_ += s; buf_ += "\r\n"; }
+    void writeln(const std::string& s) {
+        buf_ += s;
+        buf_ += "\r\n";
+    }
     void close();
 
 private:

@@ -24,8 +24,7 @@ bool throw_on_failure = false;
             what = "not enough memory";
         } catch (const std::exception& x) {
             what = std::string("ended abnormally: ") + x.what();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     std::fprintf(stderr, "%s: %s\n", program_name.c_str(), what.c_str());
     std::abort();
@@ -64,8 +63,8 @@ void run_shutdown_hook() {
 void set_throw_on_failure(bool on) { throw_on_failure = on; }
 
 void io_error(int code, const std::string& what, const std::string& file) {
-    std::string msg = "I/O error " + std::to_string(code) + " (" + error_meaning(code) + "): " +
-                      what + " \"" + file + "\"";
+    std::string msg = "I/O error " + std::to_string(code) + " (" + error_meaning(code) +
+                      "): " + what + " \"" + file + "\"";
     if (throw_on_failure) throw Failure(code, file, msg);
     run_shutdown_hook();
     std::fprintf(stderr, "%s: %s\n", program_name.c_str(), msg.c_str());

@@ -28,11 +28,11 @@ int maxx();  // largest pixel column
 int maxy();  // largest pixel row
 
 // Colours are taken modulo 16: the screen holds only the 16-colour set.
-void setcolor(int c);      // drawing colour: lines and text
+void setcolor(int c);  // drawing colour: lines and text
 int getcolor();
 void setfillcolor(int c);  // solid fill colour of bar
 int getfillcolor();
-void setdashed(bool on);   // line style: dashed or solid
+void setdashed(bool on);  // line style: dashed or solid
 bool dashed();
 
 // Off the screen: getpixel gives 0, putpixel does nothing.

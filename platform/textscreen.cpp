@@ -35,10 +35,8 @@ void scroll_up() {
 
 void next_row() {
     cur_col = 1;
-    if (cur_row < ROWS)
-        ++cur_row;
-    else
-        scroll_up();
+    if (cur_row < ROWS) ++cur_row;
+    else scroll_up();
 }
 }  // namespace
 
@@ -71,10 +69,8 @@ int wherey() { return cur_row; }
 
 void putch(uint8_t c) {
     set(cur_col, cur_row, Cell{c, color});
-    if (cur_col < COLS)
-        ++cur_col;
-    else
-        next_row();
+    if (cur_col < COLS) ++cur_col;
+    else next_row();
 }
 
 void write(const std::string& s) {

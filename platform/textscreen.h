@@ -21,11 +21,11 @@ void open();
 void close();
 bool is_open();
 
-void textcolor(int c);         // 0..15 (higher bits are dropped)
+void textcolor(int c);  // 0..15 (higher bits are dropped)
 int textcolor();
 // Blanks every cell (a space in the current colour, as DOS clears) and puts the cursor at (1, 1).
 void clrscr();
-void gotoxy(int col, int row); // 1-based; a position off the screen is ignored
+void gotoxy(int col, int row);  // 1-based; a position off the screen is ignored
 int wherex();
 int wherey();
 // Writes one character at the cursor and advances it; after column 80 the next row begins;
@@ -34,9 +34,9 @@ int wherey();
 // character of its own (the screen is written as video memory is, control codes included).
 void putch(uint8_t c);
 void write(const std::string& s);
-void newline();                // to column 1 of the next row (scrolls at the bottom)
+void newline();  // to column 1 of the next row (scrolls at the bottom)
 
-Cell cell(int col, int row);   // 1-based
+Cell cell(int col, int row);  // 1-based
 // The 80 cells of a row (1-based), for the back end.
 const Cell* row_cells(int row);
 // The text of a row as CP437 characters, for tests.

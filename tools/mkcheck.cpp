@@ -17,8 +17,7 @@ int main(int argc, char** argv) {
     in.open(argv[1]);
     std::string sums;
     // Like the game's check, at least one line: an empty file has one empty line.
-    do
-        sums += HASH(in.readln());
+    do sums += HASH(in.readln());
     while (!in.eof());
     in.close();
     plat::TextOut out;

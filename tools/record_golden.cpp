@@ -34,16 +34,16 @@ int main(int argc, char** argv) {
             TempDir dir;
             golden::prepare(g);
             golden::script(g);
-            GAME();
+            run_game();
             rec = TempDir::read(rec::LAST_FILE);
             state = golden::describe();
-            GRAPH_DONE();
+            graph_done();
             plat::fake::uninstall();
         }
         std::ofstream(out / (std::string(g.name) + ".rec"), std::ios::binary) << rec;
         std::ofstream(out / (std::string(g.name) + ".txt"), std::ios::binary) << state;
         std::printf("%s: %zu bytes, %u passes%s\n", g.name, rec.size(), rec::outcome_now().passes,
-                    TD ? ", no room" : "");
+                    ::arena.TD ? ", no room" : "");
     }
     return 0;
 }

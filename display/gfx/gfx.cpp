@@ -10,13 +10,14 @@
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
+#include "platform/saturate.h"
 
 namespace g = plat::gfx;
 
 void GRAPH_INIT() {
     // The driver directory of the strings file has no use here: the screen is in memory.
     int w = 640, h = 480;
-    switch (RESCODE) {
+    switch (cfg.RESCODE) {
     case 2: w = 800, h = 600; break;
     case 3: w = 1024, h = 768; break;
     case 4: w = 1280, h = 1024; break;
@@ -27,25 +28,15 @@ void GRAPH_INIT() {
     plat::pump(0);
 }
 
-void GRAPH_DONE() {
+void graph_done() {
     g::close();
     plat::pump(0);
 }
 
-int16_t GETMAXX() { return static_cast<int16_t>(g::maxx()); }
-int16_t GETMAXY() { return static_cast<int16_t>(g::maxy()); }
+int16_t max_x() { return static_cast<int16_t>(g::maxx()); }
+int16_t max_y() { return static_cast<int16_t>(g::maxy()); }
 
-void INT() {
-    X = 8;
-    Y = 10;
-}
-
-void INT1(int16_t A, int16_t B) {
-    X = static_cast<int16_t>(A * 8);
-    Y = static_cast<int16_t>(B * 10);
-}
-
-void GOTOXY(int16_t col, int16_t row) { INT1(col, row); }
+void gotoxy(int16_t col, int16_t row) { INT1(col, row); }
 
 void CLR(uint8_t T) {
     g::setfillcolor(0);
@@ -56,10 +47,10 @@ void CLR(uint8_t T) {
 }
 
 void SQUARE(int16_t X, int16_t Y) {
-    const int L = X * ES + 1, T = Y * ES + 1;
-    const int R = (X + 1) * ES - 1, B = (Y + 1) * ES - 1;
+    const int L = X * cfg.ES + 1, T = Y * cfg.ES + 1;
+    const int R = (X + 1) * cfg.ES - 1, B = (Y + 1) * cfg.ES - 1;
     g::bar(L, T, R, B);
-    if (III) {
+    if (disp.III) {
         g::line(L, T, R, T);
         g::line(L, T, L, B);
         g::line(R, B, L, B);
@@ -72,10 +63,10 @@ void FRAME(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
     // walls that no snake reaches (positions wrap before them) and are left undrawn.
     g::setcolor(7);
     g::setdashed(true);
-    g::rectangle(ES * (X1 + 1), ES * (Y1 + 1), ES * X2, ES * Y2);
+    g::rectangle(cfg.ES * (X1 + 1), cfg.ES * (Y1 + 1), cfg.ES * X2, cfg.ES * Y2);
     g::setdashed(false);
     auto wall = [](int x, int y) {
-        if (x >= 0 && y >= 0 && x < MAPW_TXT && y < MAPH_TXT) MAP[x][y] = 5;
+        if (x >= 0 && y >= 0 && x < MAPW_TXT && y < MAPH_TXT) arena.MAP[x][y] = 5;
     };
     for (int x = X1; x <= X2; ++x) {
         wall(x, Y1);
@@ -87,51 +78,51 @@ void FRAME(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
     }
 }
 
-void FILLCOLOR(int16_t c) { g::setfillcolor(c); }
-void DRAWCOLOR(int16_t c) { g::setcolor(c); }
+void fill_color(int16_t c) { g::setfillcolor(c); }
+void draw_color(int16_t c) { g::setcolor(c); }
 
-void ERASE_PROMPT() {
+void erase_prompt() {
     g::setfillcolor(0);
-    g::bar(X, Y, 370, Y + 20);
+    g::bar(disp.X, disp.Y, 370, disp.Y + 20);
 }
 
 void WRT(const std::string& S) {
-    g::outtextxy(X, Y, S);
-    X = sat_add(X, static_cast<int16_t>(std::min<std::size_t>(8 * S.size(), INT16_MAX)));
+    g::outtextxy(disp.X, disp.Y, S);
+    disp.X = sat_add(disp.X, static_cast<int16_t>(std::min<std::size_t>(8 * S.size(), INT16_MAX)));
 }
 
 void WRTLN(const std::string& S) {
-    g::outtextxy(X, Y, S);
-    Y = sat_add(Y, 10);
-    X = 8;
+    g::outtextxy(disp.X, disp.Y, S);
+    disp.Y = sat_add(disp.Y, 10);
+    disp.X = 8;
 }
 
 void PDATA() {
-    X = 1;
-    Y = static_cast<int16_t>(g::maxy() - 7);
+    disp.X = 1;
+    disp.Y = static_cast<int16_t>(g::maxy() - 7);
     g::setfillcolor(0);
     g::bar(1, g::maxy() - 10, g::maxx(), g::maxy());
-    for (int16_t p = 1; p <= std::min<int16_t>(NUMP, 4); ++p) {
-        DRAWCOLOR(CI[p] + 8);
+    for (int16_t p = 1; p <= std::min<int16_t>(cfg.NUMP, 4); ++p) {
+        draw_color(CI[p] + 8);
         WRT("p");
         WRTINT(p);
         WRT(": ");
-        WRTINT(FRAGI[p]);
+        WRTINT(arena.FRAGI[p]);
         WRT("/");
-        WRTINT(DEATHI[p]);
+        WRTINT(arena.DEATHI[p]);
         WRT("; ");
     }
 }
 
 void CRASH() {
     while (plat::keypressed()) plat::readkey();
-    const uint16_t pause = static_cast<uint16_t>(std::clamp<int32_t>(FDEL / 128, 0, 65535));
+    const uint16_t pause = static_cast<uint16_t>(std::clamp<int32_t>(cfg.FDEL / 128, 0, 65535));
     std::string word;
     do {
         word.clear();
         do {
             plat::delay(pause);
-            DRAWCOLOR(plat::random(2) == 0 ? 0 : 15);
+            draw_color(plat::random(2) == 0 ? 0 : 15);
             word += static_cast<char>('a' + plat::random(26));
         } while (plat::random(10) <= 5);
         const int y = plat::random(480);

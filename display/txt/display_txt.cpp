@@ -21,32 +21,22 @@ constexpr uint8_t WALL_CODE = 5;
 
 // Marks a frame position as wall; positions beyond the grid have no cell to mark.
 void mark_wall(int x, int y) {
-    if (x >= 0 && x < MAPW_TXT && y >= 0 && y < MAPH_TXT) MAP[x][y] = WALL_CODE;
+    if (x >= 0 && x < MAPW_TXT && y >= 0 && y < MAPH_TXT) arena.MAP[x][y] = WALL_CODE;
 }
 }  // namespace
 
 void GRAPH_INIT() { txt::open(); }
 
 // The back end's shutdown hook gives the terminal back; it serves the other ways out as well.
-void GRAPH_DONE() {
+void graph_done() {
     txt::close();
     plat::run_shutdown_hook();
 }
 
-int16_t GETMAXX() { return txt::COLS - 1; }
-int16_t GETMAXY() { return txt::ROWS - 1; }
+int16_t max_x() { return txt::COLS - 1; }
+int16_t max_y() { return txt::ROWS - 1; }
 
-void INT() {
-    X = 8;
-    Y = 10;
-}
-
-void INT1(int16_t A, int16_t B) {
-    X = static_cast<int16_t>(A * 8);
-    Y = static_cast<int16_t>(B * 10);
-}
-
-void GOTOXY(int16_t col, int16_t row) { txt::gotoxy(col, row); }
+void gotoxy(int16_t col, int16_t row) { txt::gotoxy(col, row); }
 
 void CLR(uint8_t T) {
     txt::clrscr();
@@ -56,7 +46,7 @@ void CLR(uint8_t T) {
 
 void SQUARE(int16_t X, int16_t Y) {
     txt::gotoxy(static_cast<uint8_t>(X), static_cast<uint8_t>(Y));
-    txt::putch(III ? MEDIUM_SHADE : FULL_BLOCK);
+    txt::putch(disp.III ? MEDIUM_SHADE : FULL_BLOCK);
 }
 
 void FRAME(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
@@ -86,10 +76,10 @@ void FRAME(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
     }
 }
 
-void FILLCOLOR(int16_t c) { txt::textcolor(c); }
-void DRAWCOLOR(int16_t c) { txt::textcolor(c); }
+void fill_color(int16_t c) { txt::textcolor(c); }
+void draw_color(int16_t c) { txt::textcolor(c); }
 
-void ERASE_PROMPT() {}
+void erase_prompt() {}
 
 void WRT(const std::string& S) { txt::write(S); }
 
@@ -100,21 +90,21 @@ void WRTLN(const std::string& S) {
 }
 
 void PDATA() {
-    const int row = VM + 1;
+    const int row = arena.VM + 1;
     txt::gotoxy(1, row);
     txt::textcolor(0);
     WRT(std::string(77, 'd'));
     txt::gotoxy(1, row);
-    for (int p = 1; p <= NUMP; ++p) {
-        txt::textcolor(HCI[p]);
-        WRT("p" + std::to_string(p) + ": " + std::to_string(FRAGI[p]) + "/" +
-            std::to_string(DEATHI[p]) + "; ");
+    for (int p = 1; p <= cfg.NUMP; ++p) {
+        txt::textcolor(arena.HCI[p]);
+        WRT("p" + std::to_string(p) + ": " + std::to_string(arena.FRAGI[p]) + "/" +
+            std::to_string(arena.DEATHI[p]) + "; ");
     }
 }
 
 void CRASH() {
     while (plat::keypressed()) plat::readkey();
-    const auto pause = static_cast<uint16_t>(std::clamp<int32_t>(FDEL / 128, 0, UINT16_MAX));
+    const auto pause = static_cast<uint16_t>(std::clamp<int32_t>(cfg.FDEL / 128, 0, UINT16_MAX));
     // The same draws as the graphics build's word rain, whose words the text screen does not
     // show; a word ends when a draw of 0..9 exceeds 5.
     do {

@@ -32,8 +32,8 @@ void deliver_due() {
 
 [[noreturn]] void stalled(const std::string& what) {
     still_pumps = quiet_pumps = 0;
-    throw NoProgress("no progress at " + std::to_string(ticks_ms()) + " ms on the fake clock: " +
-                     what);
+    throw NoProgress("no progress at " + std::to_string(ticks_ms()) +
+                     " ms on the fake clock: " + what);
 }
 
 class FakeBackend : public Backend {
@@ -57,13 +57,14 @@ public:
                 throw OutOfKeys();
             if (clock_ran && ++quiet_pumps > QUIET_LIMIT)
                 stalled(std::to_string(QUIET_LIMIT) + " waits with the clock running since the "
-                        "last key, and no key is scripted");
+                                                      "last key, and no key is scripted");
             return;
         }
         // Waiting passes time on the fake clock, up to the next scripted key.
         uint64_t next = script.begin()->first;
         uint64_t now = ticks_ms();
-        uint64_t step = wait_ms > 0 ? std::min<uint64_t>(next - now, static_cast<uint64_t>(wait_ms)) : 0;
+        uint64_t step =
+            wait_ms > 0 ? std::min<uint64_t>(next - now, static_cast<uint64_t>(wait_ms)) : 0;
         if (step == 0 && ++still_pumps > STILL_LIMIT)
             stalled(std::to_string(STILL_LIMIT) + " polls without a wait, the next key is due at " +
                     std::to_string(next) + " ms");

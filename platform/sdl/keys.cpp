@@ -59,10 +59,8 @@ void key_down(const SDL_Keysym& k) {
     case SDLK_ESCAPE: push_key(27); return;
     case SDLK_BACKSPACE: push_key(8); return;
     case SDLK_TAB:
-        if (k.mod & KMOD_SHIFT)
-            push_extended(SC_BACKTAB);
-        else
-            push_key(9);
+        if (k.mod & KMOD_SHIFT) push_extended(SC_BACKTAB);
+        else push_key(9);
         return;
     default: break;
     }
@@ -79,7 +77,7 @@ void text_input(const char* utf8) {
     while (*s) {
         uint32_t cp = *s;
         // Continuation bytes that follow a leading byte 0xxxxxxx, 110xxxxx, 1110xxxx, 11110xxx.
-        int more = cp < 0x80          ? 0
+        int more = cp < 0x80         ? 0
                    : (cp >> 5) == 6  ? 1
                    : (cp >> 4) == 14 ? 2
                    : (cp >> 3) == 30 ? 3

@@ -28,7 +28,7 @@ constexpr int WAITING_READ_MS = 100;
 struct Seat {
     SDL_GameController* pad = nullptr;
     SDL_JoystickID id = -1;
-    int stick = 0;  // key position the stick holds, 0 at rest
+    int stick = 0;       // key position the stick holds, 0 at rest
     int16_t shown = -2;  // the player number given to the controller's lights
     bool held[SDL_CONTROLLER_BUTTON_MAX] = {};
 };
@@ -51,8 +51,7 @@ int stick_direction(int held, int32_t x, int32_t y) {
     // How far the stick still points the held way (negative when it went over to the other side).
     const int32_t toward = held == 1 ? -y : held == 4 ? y : held == 2 ? -x : x;
     const int32_t other = nearest == 1 || nearest == 4 ? ay : ax;
-    return int64_t{other} * TURN_DEN > int64_t{toward > 0 ? toward : 0} * TURN_NUM ? nearest
-                                                                                   : held;
+    return int64_t{other} * TURN_DEN > int64_t{toward > 0 ? toward : 0} * TURN_NUM ? nearest : held;
 }
 
 Seat* seat_of(SDL_JoystickID id, int* number = nullptr) {
@@ -136,9 +135,9 @@ bool update() {
     for (int s = 1; s <= PAD_SEATS; ++s) {
         Seat& t = seats[s];
         if (!t.pad) continue;
-        const int d = stick_direction(t.stick,
-                                      SDL_GameControllerGetAxis(t.pad, SDL_CONTROLLER_AXIS_LEFTX),
-                                      SDL_GameControllerGetAxis(t.pad, SDL_CONTROLLER_AXIS_LEFTY));
+        const int d =
+            stick_direction(t.stick, SDL_GameControllerGetAxis(t.pad, SDL_CONTROLLER_AXIS_LEFTX),
+                            SDL_GameControllerGetAxis(t.pad, SDL_CONTROLLER_AXIS_LEFTY));
         if (d != t.stick && d != 0) {
             plat::pad_press(s, static_cast<PadButton>(d));
             pressed = true;

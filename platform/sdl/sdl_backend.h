@@ -1,7 +1,8 @@
 #pragma once
 // The window back end of coilgfx. It opens its window when the graphics screen is opened and
 // closes it when the screen is closed, mirrors the screen into it at the program's wait points
-// and turns key presses into the DOS key queue. Closing the window calls plat::request_close.
+// and turns key presses into the DOS key queue. Closing the window is recorded by
+// plat::request_close and acted on when the pump returns.
 
 namespace plat::sdl {
 

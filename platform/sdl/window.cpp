@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <time.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -14,7 +15,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include <unistd.h>
 
 #include "platform/backend.h"
 #include "platform/error.h"
@@ -28,6 +28,17 @@ namespace plat::sdl {
 namespace g = plat::gfx;
 
 namespace {
+
+// The largest picture of the shape mw x mh that fits in w x h, into fw x fh.
+void fit_shape(int mw, int mh, int w, int h, int& fw, int& fh) {
+    if (static_cast<int64_t>(w) * mh <= static_cast<int64_t>(h) * mw) {
+        fw = w;
+        fh = static_cast<int>(static_cast<int64_t>(mh) * w / mw);
+    } else {
+        fh = h;
+        fw = static_cast<int>(static_cast<int64_t>(mw) * h / mh);
+    }
+}
 
 class Window : public Backend {
 public:
@@ -54,14 +65,14 @@ private:
     SDL_Surface* surf_ = nullptr;
     bool relayout_ = true;
     bool full_ = true;
-    int mw_ = 0, mh_ = 0;              // the screen's mode
-    int sw_ = 0, sh_ = 0;              // the window surface
+    int mw_ = 0, mh_ = 0;                    // the screen's mode
+    int sw_ = 0, sh_ = 0;                    // the window surface
     int dw_ = 0, dh_ = 0, ox_ = 0, oy_ = 0;  // the picture inside it
     // First window column (row) of each screen column (row); entry mw_ (mh_) is dw_ (dh_).
     std::vector<int> xs_, ys_;
     uint32_t pal_[16] = {};
-    bool direct_ = true;               // 32-bit surface: pixels are written in place
-    std::vector<uint32_t> row_;        // otherwise one row in ARGB8888, converted by SDL
+    bool direct_ = true;         // 32-bit surface: pixels are written in place
+    std::vector<uint32_t> row_;  // otherwise one row in ARGB8888, converted by SDL
     std::vector<g::Rect> rects_;
     std::vector<SDL_Rect> sent_;
     deadline_clock::duration interval_ = std::chrono::microseconds(16667);
@@ -138,10 +149,11 @@ bool window_manager_runs(Display* d) {
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
     bool found = false;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type,
-                           &format, &n, &after, &data) == Success && data) {
-        found = type == XA_WINDOW && format == 32 && n == 1 &&
-                *reinterpret_cast<::Window*>(data) != 0;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format,
+                           &n, &after, &data) == Success &&
+        data) {
+        found =
+            type == XA_WINDOW && format == 32 && n == 1 && *reinterpret_cast<::Window*>(data) != 0;
         XFree(data);
     }
     return found;
@@ -242,13 +254,7 @@ void Window::toggle_fullscreen() {
             SDL_GetWindowBordersSize(win_, &top, &left, &bottom, &right);
             int uw = usable.w - left - right, uh = usable.h - top - bottom;
             if (uw > 0 && uh > 0 && (w > uw || h > uh)) {
-                if (static_cast<int64_t>(uw) * mh_ <= static_cast<int64_t>(uh) * mw_) {
-                    w = uw;
-                    h = static_cast<int>(static_cast<int64_t>(mh_) * uw / mw_);
-                } else {
-                    h = uh;
-                    w = static_cast<int>(static_cast<int64_t>(mw_) * uh / mh_);
-                }
+                fit_shape(mw_, mh_, uw, uh, w, h);
             }
         }
         SDL_SetWindowSize(win_, w, h);
@@ -267,7 +273,7 @@ void Window::toggle_fullscreen() {
 
 void Window::handle(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_QUIT: plat::request_close();  // does not return
+    case SDL_QUIT: plat::request_close(); break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
             g::mark_all_dirty();
@@ -313,8 +319,7 @@ bool Window::drain() {
 // resized, as when it has just become full screen).
 void Window::show(bool opened) {
     if (opened || !g::any_dirty()) return;
-    if (damaged_ || deadline_clock::now() - last_present_ >= interval_ - interval_ / 10)
-        present();
+    if (damaged_ || deadline_clock::now() - last_present_ >= interval_ - interval_ / 10) present();
 }
 
 // Sleeps until events (or a signal) arrive or the clock reaches until; says whether any did.
@@ -356,6 +361,7 @@ bool Window::wait(deadline_clock::time_point deadline, bool stop_on_events) {
             until = std::max(last_present_ + interval_, now);
         const bool got = wait_events(until) && drain();
         end_on_signal();
+        if (plat::close_pending()) return true;
         if (!got && until == deadline) quiet_since_ = deadline_clock::now();
         arrived = arrived || got;
         if (got && stop_on_events) break;
@@ -383,12 +389,12 @@ void Window::pump(int wait_ms) {
     // Right after a wait that ended with nothing arriving, nothing new has come yet.
     if (wait_ms <= 0 && now - quiet_since_ < QUIET_FOR) return;
     if (drain()) {
-        show(false);
+        if (!plat::close_pending()) show(false);
         return;
     }
     if (wait_ms <= 0) return;
     wait(now + std::chrono::milliseconds(wait_ms), true);
-    show(false);
+    if (!plat::close_pending()) show(false);
 }
 
 void Window::pump_until(deadline_clock::time_point deadline) {
@@ -404,7 +410,7 @@ void Window::pump_until(deadline_clock::time_point deadline) {
     // while it sent it, and the wait watches only the connection; otherwise only when time
     // has passed since the last look.
     if (sent_since_drain_ || deadline_clock::now() - quiet_since_ >= QUIET_FOR) drain();
-    wait(deadline, false);
+    if (!plat::close_pending()) wait(deadline, false);
 }
 
 // Where the picture goes: as large as the window allows with the aspect kept, centred.
@@ -412,13 +418,7 @@ void Window::fit(SDL_Surface* s) {
     surf_ = s;
     sw_ = s->w;
     sh_ = s->h;
-    if (static_cast<int64_t>(sw_) * mh_ <= static_cast<int64_t>(sh_) * mw_) {
-        dw_ = sw_;
-        dh_ = static_cast<int>(static_cast<int64_t>(mh_) * sw_ / mw_);
-    } else {
-        dh_ = sh_;
-        dw_ = static_cast<int>(static_cast<int64_t>(mw_) * sh_ / mh_);
-    }
+    fit_shape(mw_, mh_, sw_, sh_, dw_, dh_);
     ox_ = (sw_ - dw_) / 2;
     oy_ = (sh_ - dh_) / 2;
     // Each window pixel shows the screen pixel under its left (top) edge: whole pixels, no blur.
@@ -466,11 +466,11 @@ void Window::convert(const g::Rect& r, SDL_Surface* s) {
                             out + x0, span);
         } else {
             for (int yy = y0; yy < yend; ++yy)
-                SDL_ConvertPixels(x1 - x0, 1, SDL_PIXELFORMAT_ARGB8888, row_.data() + x0,
-                                  static_cast<int>(span), s->format->format,
-                                  base + static_cast<std::size_t>(oy_ + yy) * s->pitch +
-                                      (ox_ + x0) * bpp,
-                                  s->pitch);
+                SDL_ConvertPixels(
+                    x1 - x0, 1, SDL_PIXELFORMAT_ARGB8888, row_.data() + x0, static_cast<int>(span),
+                    s->format->format,
+                    base + static_cast<std::size_t>(oy_ + yy) * s->pitch + (ox_ + x0) * bpp,
+                    s->pitch);
         }
     }
 }
@@ -499,8 +499,7 @@ void Window::present() {
         if (out.w > 0 && out.h > 0) sent_.push_back(out);
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    if (all)
-        SDL_UpdateWindowSurface(win_);
+    if (all) SDL_UpdateWindowSurface(win_);
     else if (!sent_.empty())
         SDL_UpdateWindowSurfaceRects(win_, sent_.data(), static_cast<int>(sent_.size()));
     last_present_ = deadline_clock::now();

@@ -70,8 +70,8 @@ Seq cuf[COLS], cub[COLS], hpa[COLS];
 Seq cuu[ROWS], cud[ROWS], vpa[ROWS];
 Seq cuf1, cub1, cuu1, cud1, cr;
 Seq sgr0, bold, op, black_bg, clear_screen;
-Seq fg[16];           // the foreground of each DOS colour (none without colours)
-bool fg_bold[16];     // shown in bold (the bright half without sixteen colours)
+Seq fg[16];        // the foreground of each DOS colour (none without colours)
+bool fg_bold[16];  // shown in bold (the bright half without sixteen colours)
 bool bottom_right_scrolls = false;
 int term_rows = ROWS, term_cols = COLS;
 
@@ -179,41 +179,40 @@ void consider(Way& best, const Seq& q, int times = 1) {
     if (!best.seq || cost < best.cost) best = Way{&q, times, cost};
 }
 
-Way vertical(int dr, int row) {
+// The cheap relative moves by d cells (not 0) along one way: the move by n cells at once
+// (more[n] or less[n]), or the one-cell move repeated, up to a limit in each direction.
+Way along(int d, const Seq* more, const Seq& more1, int more1_most, const Seq* less,
+          const Seq& less1, int less1_most) {
     Way w;
-    if (dr == 0) {
-        w.cost = 0;
-        return w;
-    }
-    if (dr > 0) {
-        consider(w, cud[dr]);
-        if (dr <= 3) consider(w, cud1, dr);
+    if (d > 0) {
+        consider(w, more[d]);
+        if (d <= more1_most) consider(w, more1, d);
     } else {
-        consider(w, cuu[-dr]);
-        if (dr >= -3) consider(w, cuu1, -dr);
+        consider(w, less[-d]);
+        if (-d <= less1_most) consider(w, less1, -d);
     }
-    consider(w, vpa[row]);
+    return w;
+}
+
+// A way not found costs -1.
+Way found(Way w) {
     if (!w.seq) w.cost = -1;
     return w;
 }
 
+Way vertical(int dr, int row) {
+    if (dr == 0) return Way{};
+    Way w = along(dr, cud, cud1, 3, cuu, cuu1, 3);
+    consider(w, vpa[row]);
+    return found(w);
+}
+
 Way horizontal(int dc, int col) {
-    Way w;
-    if (dc == 0) {
-        w.cost = 0;
-        return w;
-    }
-    if (dc > 0) {
-        consider(w, cuf[dc]);
-        consider(w, cuf1, dc);
-    } else {
-        consider(w, cub[-dc]);
-        if (dc >= -4) consider(w, cub1, -dc);
-    }
+    if (dc == 0) return Way{};
+    Way w = along(dc, cuf, cuf1, COLS, cub, cub1, 4);
     consider(w, hpa[col]);
     if (col == 0) consider(w, cr);
-    if (!w.seq) w.cost = -1;
-    return w;
+    return found(w);
 }
 
 void emit(const Way& w) {
@@ -227,8 +226,8 @@ void move_to(int row, int col) {
         const Way v = vertical(row - at_row, row);
         if (v.cost >= 0) {
             const Way h = horizontal(col - at_col, col);
-            const int over = col > at_col && col - at_col <= 8
-                                 ? overwrite_cost(row, at_col, col) : -1;
+            const int over =
+                col > at_col && col - at_col <= 8 ? overwrite_cost(row, at_col, col) : -1;
             const bool by_over = over >= 0 && (h.cost < 0 || over <= h.cost);
             const int hc = by_over ? over : h.cost;
             if (hc >= 0 && v.cost + hc < best) {
@@ -236,10 +235,8 @@ void move_to(int row, int col) {
                 if (by_over) {
                     for (int c = at_col; c < col; ++c) {
                         const uint16_t s = shown[row][c];
-                        if (s == BLANK)
-                            put(" ", 1);
-                        else
-                            put(glyph[s & 0xFF].s, glyph[s & 0xFF].len);
+                        if (s == BLANK) put(" ", 1);
+                        else put(glyph[s & 0xFF].s, glyph[s & 0xFF].len);
                     }
                 } else {
                     emit(h);
@@ -343,8 +340,8 @@ void resize(int rows, int cols) {
     term_rows = rows;
     term_cols = cols;
     // A terminal that scrolls when its last cell is written, and is no larger than the screen.
-    bottom_right_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0 && rows == ROWS &&
-                           cols == COLS;
+    bottom_right_scrolls =
+        tigetflag("am") > 0 && tigetflag("xenl") <= 0 && rows == ROWS && cols == COLS;
 }
 
 void clear() {

@@ -6,8 +6,8 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,9 +23,9 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/cp437.h"
 #include "platform/error.h"
 #include "platform/keyboard.h"
-#include "platform/cp437.h"
 #include "platform/term/painter.h"
 #include "platform/textscreen.h"
 
@@ -193,6 +193,7 @@ void wait_for_size() {
         wnoutrefresh(stdscr);
         doupdate();
         for (bool resized = false; !resized;) {
+            if (plat::close_pending()) return;
             // Bounded, so that a resize signalled just before the wait is not missed for long.
             wait_input(250);
             wint_t wch;
@@ -211,10 +212,14 @@ uint8_t scan_code(wint_t key) {
     case KEY_DOWN: return SC_DOWN;
     case KEY_LEFT: return SC_LEFT;
     case KEY_RIGHT: return SC_RIGHT;
-    case KEY_HOME: case KEY_A1: return SC_HOME;
-    case KEY_END: case KEY_C1: return SC_END;
-    case KEY_PPAGE: case KEY_A3: return SC_PGUP;
-    case KEY_NPAGE: case KEY_C3: return SC_PGDN;
+    case KEY_HOME:
+    case KEY_A1: return SC_HOME;
+    case KEY_END:
+    case KEY_C1: return SC_END;
+    case KEY_PPAGE:
+    case KEY_A3: return SC_PGUP;
+    case KEY_NPAGE:
+    case KEY_C3: return SC_PGDN;
     case KEY_IC: return SC_INS;
     case KEY_DC: return SC_DEL;
     case KEY_BTAB: return SC_BACKTAB;
@@ -228,10 +233,8 @@ uint8_t scan_code(wint_t key) {
 void take_key(int kind, wint_t wch) {
     if (kind == KEY_CODE_YES) {
         if (wch == KEY_RESIZE) {
-            if (too_small())
-                wait_for_size();
-            else
-                repaint_all();
+            if (too_small()) wait_for_size();
+            else repaint_all();
         } else if (wch == KEY_BACKSPACE) {
             push_key(8);
         } else if (wch == KEY_ENTER) {
@@ -262,20 +265,21 @@ bool take_waiting_keys() {
     return any;
 }
 
-void bring_up_to_date() {
-    if (too_small())
-        wait_for_size();
-    else if (fresh)
-        repaint_all();
+// Brings the terminal up to date with the screen in memory; false when the terminal has gone
+// away: it is then neither drawn on nor read again.
+bool bring_up_to_date() {
+    if (too_small()) wait_for_size();
+    else if (fresh) repaint_all();
+    if (plat::close_pending()) return false;
     painter::paint();
+    return true;
 }
 
 void TermBackend::pump(int wait_ms) {
-    if (!active) return;
-    bring_up_to_date();
+    if (!active || !bring_up_to_date()) return;
     if (wait_ms <= 0 && deadline_clock::now() - quiet_since < QUIET_FOR) return;
-    if (wait_input(0) && take_waiting_keys()) return;
-    if (wait_ms > 0 && wait_input(wait_ms)) take_waiting_keys();
+    if (wait_input(0) && !plat::close_pending() && take_waiting_keys()) return;
+    if (wait_ms > 0 && wait_input(wait_ms) && !plat::close_pending()) take_waiting_keys();
 }
 
 void TermBackend::pump_until(deadline_clock::time_point deadline) {
@@ -283,12 +287,13 @@ void TermBackend::pump_until(deadline_clock::time_point deadline) {
         std::this_thread::sleep_until(deadline);
         return;
     }
-    bring_up_to_date();
-    for (auto now = deadline_clock::now(); now < deadline; now = deadline_clock::now()) {
+    if (!bring_up_to_date()) return;
+    for (auto now = deadline_clock::now(); now < deadline && !plat::close_pending();
+         now = deadline_clock::now()) {
         const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
         const timespec t{static_cast<time_t>(left.count() / 1000000000),
                          static_cast<long>(left.count() % 1000000000)};
-        if (wait_input(&t)) take_waiting_keys();
+        if (wait_input(&t) && !plat::close_pending()) take_waiting_keys();
     }
 }
 

@@ -5,7 +5,7 @@ namespace plat::term {
 
 // Takes the terminal, once (a UTF-8 locale, curses, colours, hidden cursor, short escape delay) and
 // becomes the active back end. Every way out gives the terminal back before anything is
-// printed: the shutdown hook (GRAPH_DONE, file errors), the end of the program, and SIGINT,
+// printed: the shutdown hook (graph_done, file errors), the end of the program, and SIGINT,
 // SIGTERM, SIGHUP and SIGQUIT, after which the program ends with status 128 + the signal.
 void install();
 

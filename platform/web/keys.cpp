@@ -21,20 +21,18 @@ constexpr Named PLAIN[] = {{"Enter", 13}, {"Escape", 27}, {"Backspace", 8}, {"Ta
 // The extended keys and their PC scan codes. The browser names a keypad key by what it does,
 // so with NumLock off the keypad gives the cursor keys, as on a PC.
 constexpr Named EXTENDED[] = {
-    {"ArrowUp", SC_UP},     {"ArrowDown", SC_DOWN},     {"ArrowLeft", SC_LEFT},
-    {"ArrowRight", SC_RIGHT}, {"Home", SC_HOME},        {"End", SC_END},
-    {"PageUp", SC_PGUP},    {"PageDown", SC_PGDN},      {"Insert", SC_INS},
-    {"Delete", SC_DEL},     {"F1", SC_F1},              {"F2", SC_F2},
-    {"F3", SC_F3},          {"F4", SC_F4},              {"F5", SC_F5},
-    {"F6", SC_F6},          {"F7", SC_F7},              {"F8", SC_F8},
-    {"F9", SC_F9},          {"F10", SC_F10},
+    {"ArrowUp", SC_UP}, {"ArrowDown", SC_DOWN}, {"ArrowLeft", SC_LEFT}, {"ArrowRight", SC_RIGHT},
+    {"Home", SC_HOME},  {"End", SC_END},        {"PageUp", SC_PGUP},    {"PageDown", SC_PGDN},
+    {"Insert", SC_INS}, {"Delete", SC_DEL},     {"F1", SC_F1},          {"F2", SC_F2},
+    {"F3", SC_F3},      {"F4", SC_F4},          {"F5", SC_F5},          {"F6", SC_F6},
+    {"F7", SC_F7},      {"F8", SC_F8},          {"F9", SC_F9},          {"F10", SC_F10},
 };
 
 // The one Unicode character that key spells, or -1 when it is a key's name or not UTF-8.
 int32_t single_char(const char* key) {
     const auto* s = reinterpret_cast<const unsigned char*>(key);
     const uint32_t lead = s[0];
-    const int more = lead < 0x80          ? 0
+    const int more = lead < 0x80         ? 0
                      : (lead >> 5) == 6  ? 1
                      : (lead >> 4) == 14 ? 2
                      : (lead >> 3) == 30 ? 3

@@ -163,5 +163,5 @@ void install() {
 // Called by the page when it is left or closed: the program ends as when the window is closed.
 extern "C" EMSCRIPTEN_KEEPALIVE void coil_page_closed() {
     plat::web::the_canvas.stop_waiting();
-    plat::request_close();
+    plat::close_now();
 }

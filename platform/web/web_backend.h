@@ -2,7 +2,7 @@
 // The browser back end of coilweb. It mirrors the graphics screen onto the page's canvas at the
 // program's wait points, turns the page's key presses into the DOS key queue, and gives the
 // browser its turn at every wait, so that the game's blocking loops run as they are. Leaving
-// the page calls plat::request_close.
+// the page calls plat::close_now: the page is going away and cannot wait for the next pump.
 
 namespace plat::web {
 

@@ -19,20 +19,34 @@ struct FoodUnderSnake {
 
 inline std::vector<FoodUnderSnake> food_under_snakes() {
     return {
-        {"the tail moves off the food", {"#######", "#11a..#", "#######"}, 1, 1,
-         [] { MOV(1); }, {"#######", "#*111.#", "#######"}},
-        {"a snake held by a wall shrinks off the food", {"#####", "#11a#", "#####"}, 1, 1,
-         [] { MOV(1); }, {"#####", "#*11#", "#####"}},
-        {"an immune snake's tail moves off the food", {"#######", "#11a..#", "#######"}, 1, 1,
+        {"the tail moves off the food",
+         {"#######", "#11a..#", "#######"},
+         1,
+         1,
+         [] { MOV(1); },
+         {"#######", "#*111.#", "#######"}},
+        {"a snake held by a wall shrinks off the food",
+         {"#####", "#11a#", "#####"},
+         1,
+         1,
+         [] { MOV(1); },
+         {"#####", "#*11#", "#####"}},
+        {"an immune snake's tail moves off the food",
+         {"#######", "#11a..#", "#######"},
+         1,
+         1,
          [] {
-             IMI[1] = true;
-             IMC[1] = 5;
+             ::arena.IMI[1] = true;
+             ::arena.IMC[1] = 5;
              MOV(1);
          },
          {"#######", "#*111.#", "#######"}},
-        {"the food moves out from under a snake", {"#######", "#.11a.#", "#######"}, 2, 1,
+        {"the food moves out from under a snake",
+         {"#######", "#.11a.#", "#######"},
+         2,
+         1,
          [] {
-             DP = 3;
+             ::food.DP = 3;
              PRISE1();
          },
          {"#######", "#*111.#", "#######"}},
@@ -44,17 +58,17 @@ protected:
     // Every case with the rules of coiltxt (text) or coilgfx, on the screen of the test binary.
     void check_cases(bool text) {
         for (const auto& c : food_under_snakes()) {
-            TEXTBUILD = text;
-            IMI[1] = false;
-            IMC[1] = 0;
+            text_build = text;
+            ::arena.IMI[1] = false;
+            ::arena.IMC[1] = 0;
             picture(c.start);
-            XPI[1] = static_cast<int16_t>(c.fx + base());
-            YPI[1] = static_cast<int16_t>(c.fy + base());
+            ::food.XPI[1] = static_cast<int16_t>(c.fx + base());
+            ::food.YPI[1] = static_cast<int16_t>(c.fy + base());
             draw_grid();
             c.act();
             EXPECT_EQ(held(), c.after) << c.what;
             EXPECT_EQ(shown(), held()) << c.what;
-            EXPECT_FALSE(outlined(XPI[1], YPI[1])) << c.what;
+            EXPECT_FALSE(outlined(::food.XPI[1], ::food.YPI[1])) << c.what;
         }
     }
 };

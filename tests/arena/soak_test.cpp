@@ -37,15 +37,15 @@ struct Snapshot {
 
 Snapshot snapshot() {
     Snapshot s{};
-    std::memcpy(s.map, MAP, sizeof MAP);
+    std::memcpy(s.map, ::arena.MAP, sizeof ::arena.MAP);
     for (int p = 0; p < 5; ++p) {
-        s.ni[p] = NI[p];
-        s.fragi[p] = FRAGI[p];
-        s.deathi[p] = DEATHI[p];
-        s.li[p] = LI[p];
+        s.ni[p] = ::arena.NI[p];
+        s.fragi[p] = ::arena.FRAGI[p];
+        s.deathi[p] = ::arena.DEATHI[p];
+        s.li[p] = ::arena.LI[p];
     }
-    s.xpi = XPI[1];
-    s.ypi = YPI[1];
+    s.xpi = ::food.XPI[1];
+    s.ypi = ::food.YPI[1];
     return s;
 }
 
@@ -54,7 +54,7 @@ protected:
     void SetUp() override {
         ArenaTest::SetUp();
         plat::fake::install();
-        STR_A[1] = "coil.cfg";
+        ::strs.STR_A[1] = "coil.cfg";
         TempDir::write("none.txt", "0\r\n0\r\n");
     }
     void TearDown() override {
@@ -69,47 +69,48 @@ protected:
     // Settings and arena of one game, drawn from the whole range the rules must cope with,
     // through the settings file as the menus would leave them.
     void choose_game() {
-        const bool was_txt = TEXTBUILD;
-        TEXTBUILD = chance(0.4);
+        const bool was_txt = text_build;
+        text_build = chance(0.4);
         // Each program starts with a grid of its own.
-        if (TEXTBUILD != was_txt || games == 1)
-            for (auto& col : MAP)
+        if (text_build != was_txt || games == 1)
+            for (auto& col : ::arena.MAP)
                 for (auto& v : col) v = 0;
-        ES = 8;
+        ::cfg.ES = 8;
         if (chance(0.15)) {
-            HM = static_cast<int16_t>(pick(3, 14));
-            VM = static_cast<int16_t>(pick(3, 14));
-        } else if (TEXTBUILD) {
-            HM = 80;
-            VM = 49;
+            ::arena.HM = static_cast<int16_t>(pick(3, 14));
+            ::arena.VM = static_cast<int16_t>(pick(3, 14));
+        } else if (text_build) {
+            ::arena.HM = 80;
+            ::arena.VM = 49;
         } else {
-            ES = static_cast<int16_t>(pick(8, 48));
-            HM = static_cast<int16_t>(640 / ES);
-            VM = static_cast<int16_t>((480 - 11) / ES);
+            ::cfg.ES = static_cast<int16_t>(pick(8, 48));
+            ::arena.HM = static_cast<int16_t>(640 / ::cfg.ES);
+            ::arena.VM = static_cast<int16_t>((480 - 11) / ::cfg.ES);
         }
-        RESCODE = 1;
-        NCYCLES = 128;
-        FDEL = 1;
-        NUMP = static_cast<int16_t>(pick(1, 4));
+        ::cfg.RESCODE = 1;
+        ::cfg.NCYCLES = 128;
+        ::cfg.FDEL = 1;
+        ::cfg.NUMP = static_cast<int16_t>(pick(1, 4));
         // Now and then more computer players than snakes.
-        NOFBTS = static_cast<int16_t>(chance(0.1) ? pick(NUMP, 4) : pick(0, NUMP));
-        KE[1] = "wads";
-        KE[2] = "ijlk";
-        KE[3] = "tfhg";
-        KE[4] = "8465";
-        TWALLS = chance(0.5);
-        KMODE = chance(0.5);
-        HL = chance(0.5);
-        RP = chance(0.3);
-        RC = chance(0.3);
-        KBUF = chance(0.5);
-        FLP_I = static_cast<int16_t>(chance(0.2) ? 0 : pick(0, 250));
-        TNP = static_cast<int16_t>(pick(0, 10));
-        IMP = static_cast<int16_t>(pick(0, 10));
-        DHP = static_cast<int16_t>(pick(0, 10));
-        IMMC = static_cast<int16_t>(pick(0, 60));
-        DHHC = static_cast<int16_t>(pick(0, 60));
-        STR_A[2] = chance(0.5) ? std::string(TEST_DATA_DIR) + "/walls.txt" : "none.txt";
+        ::cfg.NOFBTS =
+            static_cast<int16_t>(chance(0.1) ? pick(::cfg.NUMP, 4) : pick(0, ::cfg.NUMP));
+        ::cfg.KE[1] = "wads";
+        ::cfg.KE[2] = "ijlk";
+        ::cfg.KE[3] = "tfhg";
+        ::cfg.KE[4] = "8465";
+        ::cfg.TWALLS = chance(0.5);
+        ::cfg.KMODE = chance(0.5);
+        ::cfg.HL = chance(0.5);
+        ::cfg.RP = chance(0.3);
+        ::cfg.RC = chance(0.3);
+        ::cfg.KBUF = chance(0.5);
+        ::cfg.FLP_I = static_cast<int16_t>(chance(0.2) ? 0 : pick(0, 250));
+        ::cfg.TNP = static_cast<int16_t>(pick(0, 10));
+        ::cfg.IMP = static_cast<int16_t>(pick(0, 10));
+        ::cfg.DHP = static_cast<int16_t>(pick(0, 10));
+        ::cfg.IMMC = static_cast<int16_t>(pick(0, 60));
+        ::cfg.DHHC = static_cast<int16_t>(pick(0, 60));
+        ::strs.STR_A[2] = chance(0.5) ? std::string(TEST_DATA_DIR) + "/walls.txt" : "none.txt";
         SCH();
         // The clock at the start seeds the game.
         plat::advance_fake_clock(static_cast<uint32_t>(pick(1, 100000)));
@@ -122,33 +123,30 @@ protected:
         const int n = pick(0, 3);
         for (int k = 0; k < n; ++k) {
             const int what = pick(0, 19);
-            if (what == 0)
-                plat::fake::keys(std::string(1, '\0') + arrows[pick(0, 3)]);
-            else if (what == 1)
-                plat::fake::keys("/");
-            else
-                plat::fake::keys(std::string(1, KE[pick(1, 4)][pick(0, 3)]));
+            if (what == 0) plat::fake::keys(std::string(1, '\0') + arrows[pick(0, 3)]);
+            else if (what == 1) plat::fake::keys("/");
+            else plat::fake::keys(std::string(1, ::cfg.KE[pick(1, 4)][pick(0, 3)]));
         }
     }
 
     void check(const char* after) {
-        if (TD) return;  // a snake without room: the game ends with this pass
+        if (::arena.TD) return;  // a snake without room: the game ends with this pass
         const std::string fault = arena_faults();
         if (!fault.empty()) FAIL() << fault << " after the " << after << ", tick " << ticks;
-        if (III) FAIL() << "III left set after the " << after;
+        if (::disp.III) FAIL() << "III left set after the " << after;
     }
 
     // The game as the game loop plays it: a key takes it out of its first pause, then passes.
     void play(long len) {
         plat::fake::keys("x");
-        for (long t = 0; t < len && !EXT && !HasFatalFailure(); ++t) {
-            if (!PAUSE) {
-                TICK();
+        for (long t = 0; t < len && !::arena.EXT && !HasFatalFailure(); ++t) {
+            if (!::game.PAUSE) {
+                tick();
                 ++ticks;
                 check("tick");
             }
             keyboard();
-            INPUT_STAGE();
+            input_stage();
             check("input stage");
         }
     }
@@ -159,7 +157,7 @@ protected:
         const rec::Outcome outcome = rec::outcome_now();
         ASSERT_TRUE(rec::save());
         rec::load(rec::LAST_FILE);
-        PLAY();
+        ::play();
         ASSERT_TRUE(rec::outcome_now() == outcome) << "game " << games << " replayed differently";
         ASSERT_TRUE(snapshot() == played) << "game " << games << " replayed to another arena";
         rec::reset();
@@ -178,8 +176,8 @@ TEST_F(Soak, InvariantsHoldThroughRandomGamesAndEveryGameReplaysExactly) {
     while (ticks < total) {
         ++games;
         choose_game();
-        GAME_SETUP();
-        if (TD) {
+        game_setup();
+        if (::arena.TD) {
             ++no_room;
             continue;
         }

@@ -19,12 +19,12 @@ Cells walls_in_grid() {
     Cells c;
     for (int x = 0; x < MAPW_TXT; ++x)
         for (int y = 0; y < MAPH_TXT; ++y)
-            if (MAP[x][y] == 5) c.insert({x, y});
+            if (::arena.MAP[x][y] == 5) c.insert({x, y});
     return c;
 }
 
 void clear_map() {
-    for (auto& col : MAP)
+    for (auto& col : ::arena.MAP)
         for (auto& v : col) v = 0;
 }
 
@@ -54,12 +54,12 @@ TEST_F(ArenaTest, WallLaysBothEndsAndTheCellsBetween) {
 }
 
 TEST_F(ArenaTest, TheFourBorderWallsCloseTheRing) {
-    HM = 80;
-    VM = 58;
-    WALL(0, 0, HM - 1, 0);
-    WALL(0, 0, 0, VM - 1);
-    WALL(HM - 1, VM - 1, HM - 1, 0);
-    WALL(HM - 1, VM - 1, 0, HM - 1);
+    ::arena.HM = 80;
+    ::arena.VM = 58;
+    WALL(0, 0, ::arena.HM - 1, 0);
+    WALL(0, 0, 0, ::arena.VM - 1);
+    WALL(::arena.HM - 1, ::arena.VM - 1, ::arena.HM - 1, 0);
+    WALL(::arena.HM - 1, ::arena.VM - 1, 0, ::arena.HM - 1);
     EXPECT_EQ(walls_in_grid().size(), 2u * 80 + 2u * 56);
     EXPECT_EQ(arena_faults(), "");
 }
@@ -74,14 +74,15 @@ struct Layout {
 Layout replay(uint32_t seed) {
     plat::randseed(seed);
     Layout l;
-    const int area = (HM - 2) * (VM - 2);
-    while (l.total * 1000 < FLP_I * area) {
+    const int area = (::arena.HM - 2) * (::arena.VM - 2);
+    while (l.total * 1000 < ::cfg.FLP_I * area) {
         const int wl = plat::random(6) + 1;
         const bool horizontal = plat::random(2) == 1;
-        const int c = wl + plat::random((horizontal ? HM : VM) - 2 * wl);
-        const int line = plat::random((horizontal ? VM : HM) - 2) + 1;
+        const int c = wl + plat::random((horizontal ? ::arena.HM : ::arena.VM) - 2 * wl);
+        const int line = plat::random((horizontal ? ::arena.VM : ::arena.HM) - 2) + 1;
         const int a = plat::random(wl), b = plat::random(wl);
-        for (int k = c - b; k <= c + a; ++k) l.cells.insert(horizontal ? std::pair{k, line} : std::pair{line, k});
+        for (int k = c - b; k <= c + a; ++k)
+            l.cells.insert(horizontal ? std::pair{k, line} : std::pair{line, k});
         l.before_last = l.total;
         l.total += a + b + 1;
     }
@@ -89,11 +90,11 @@ Layout replay(uint32_t seed) {
 }
 
 TEST_P(Walls, GeneratedLayoutFollowsTheDrawsUntilTheDensityIsReached) {
-    HM = 80;
-    VM = TEXTBUILD ? 49 : 58;
+    ::arena.HM = 80;
+    ::arena.VM = text_build ? 49 : 58;
     for (int16_t flp : {0, 100, 250}) {
         SCOPED_TRACE("density " + std::to_string(flp));
-        FLP_I = flp;
+        ::cfg.FLP_I = flp;
         const Layout want = replay(11);
         clear_map();
         paint_all(9);
@@ -101,7 +102,8 @@ TEST_P(Walls, GeneratedLayoutFollowsTheDrawsUntilTheDensityIsReached) {
         GENERATE_MAP();
         EXPECT_EQ(walls_in_grid(), want.cells);
         for (auto [x, y] : want.cells) {
-            ASSERT_TRUE(x >= 1 && x <= HM - 2 && y >= 1 && y <= VM - 2) << x << "," << y;
+            ASSERT_TRUE(x >= 1 && x <= ::arena.HM - 2 && y >= 1 && y <= ::arena.VM - 2)
+                << x << "," << y;
             ASSERT_EQ(colour(x, y), 8);
         }
         if (flp == 0) {
@@ -110,8 +112,8 @@ TEST_P(Walls, GeneratedLayoutFollowsTheDrawsUntilTheDensityIsReached) {
         }
         // Segments are added while their summed length is below the density: 1092 cells at
         // 250 per mille of a 78 x 56 field.
-        const int target = (flp * (HM - 2) * (VM - 2) + 999) / 1000;
-        if (flp == 250 && !TEXTBUILD) {
+        const int target = (flp * (::arena.HM - 2) * (::arena.VM - 2) + 999) / 1000;
+        if (flp == 250 && !text_build) {
             EXPECT_EQ(target, 1092);
         }
         EXPECT_GE(want.total, target);
@@ -123,9 +125,9 @@ TEST_P(Walls, GeneratedSegmentsStayInsideTinyArenas) {
     for (int16_t w = 2; w <= 13; ++w)
         for (int16_t h = 2; h <= 13; ++h)
             for (int16_t flp : {1, 250, 1000}) {
-                HM = w;
-                VM = h;
-                FLP_I = flp;
+                ::arena.HM = w;
+                ::arena.VM = h;
+                ::cfg.FLP_I = flp;
                 clear_map();
                 plat::randseed(static_cast<uint32_t>(w * 100 + h));
                 GENERATE_MAP();
@@ -136,7 +138,7 @@ TEST_P(Walls, GeneratedSegmentsStayInsideTinyArenas) {
                     EXPECT_FALSE(cells.empty()) << w << " x " << h;
                 }
                 for (auto [x, y] : cells)
-                    ASSERT_TRUE(x >= 1 && x <= HM - 2 && y >= 1 && y <= VM - 2)
+                    ASSERT_TRUE(x >= 1 && x <= ::arena.HM - 2 && y >= 1 && y <= ::arena.VM - 2)
                         << w << " x " << h << ": " << x << "," << y;
             }
 }
@@ -147,16 +149,18 @@ protected:
         BothPrograms::SetUp();
         dir = std::filesystem::temp_directory_path() / ("coil-walls-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
-        STR_A[2] = (dir / "walls.txt").string();
-        HM = 10;
-        VM = 8;
+        ::strs.STR_A[2] = (dir / "walls.txt").string();
+        ::arena.HM = 10;
+        ::arena.VM = 8;
         clear_map();
     }
     void TearDown() override {
         std::filesystem::remove_all(dir);
         BothPrograms::TearDown();
     }
-    void write(const std::string& text) { std::ofstream(STR_A[2], std::ios::binary) << text; }
+    void write(const std::string& text) {
+        std::ofstream(::strs.STR_A[2], std::ios::binary) << text;
+    }
     // The cells the file laid, as file column and row.
     Cells laid() {
         Cells c;
@@ -175,29 +179,50 @@ TEST_P(WallsFile, OnesBecomeWallsAnchoredAtTheArenasCorner) {
     };
     const Case cases[] = {
         {"plain grid, values 2 and -1 lay nothing, the rest of a line is skipped",
-         "4\r\n3\r\n1 0 0 1\r\n0 1 2 -1\r\n1 0 0 1 1 1\r\n", 10, 8, {{0, 0}, {3, 0}, {1, 1}, {0, 2}, {3, 2}}},
-        {"cut at the right and at the bottom", "4\r\n3\r\n1 0 1 1\r\n0 1 2 -1\r\n1 1 1 1\r\n", 3, 2,
+         "4\r\n3\r\n1 0 0 1\r\n0 1 2 -1\r\n1 0 0 1 1 1\r\n",
+         10,
+         8,
+         {{0, 0}, {3, 0}, {1, 1}, {0, 2}, {3, 2}}},
+        {"cut at the right and at the bottom",
+         "4\r\n3\r\n1 0 1 1\r\n0 1 2 -1\r\n1 1 1 1\r\n",
+         3,
+         2,
          {{0, 0}, {2, 0}, {3, 0}, {1, 1}, {0, 2}, {1, 2}, {2, 2}, {3, 2}}},
-        {"fewer rows than the header says", "3\r\n5\r\n0 1 0\r\n1 0 1\r\n", 10, 8, {{1, 0}, {0, 1}, {2, 1}}},
+        {"fewer rows than the header says",
+         "3\r\n5\r\n0 1 0\r\n1 0 1\r\n",
+         10,
+         8,
+         {{1, 0}, {0, 1}, {2, 1}}},
         {"a last row cut short", "3\r\n2\r\n1 1 1\r\n0 1", 10, 8, {{0, 0}, {1, 0}, {2, 0}, {1, 1}}},
-        {"a short row takes its numbers from the next line", "3\r\n2\r\n1 0\r\n1 1 1\r\n", 10, 8,
+        {"a short row takes its numbers from the next line",
+         "3\r\n2\r\n1 0\r\n1 1 1\r\n",
+         10,
+         8,
          {{0, 0}, {2, 0}}},
-        {"blanks and tabs between numbers, LF line ends", "3\n2\n  1\t 0  1 \n0 1 0\n", 10, 8,
+        {"blanks and tabs between numbers, LF line ends",
+         "3\n2\n  1\t 0  1 \n0 1 0\n",
+         10,
+         8,
          {{0, 0}, {2, 0}, {1, 1}}},
-        {"Ctrl-Z ends the file", "2\r\n2\r\n1 1\r\n\x1a" "1 1\r\n", 10, 8, {{0, 0}, {1, 0}}},
+        {"Ctrl-Z ends the file",
+         "2\r\n2\r\n1 1\r\n\x1a"
+         "1 1\r\n",
+         10,
+         8,
+         {{0, 0}, {1, 0}}},
         {"a header far larger than the file", "30000\r\n30000\r\n1\r\n", 10, 8, {{0, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        HM = c.hm;
-        VM = c.vm;
+        ::arena.HM = c.hm;
+        ::arena.VM = c.vm;
         clear_map();
         write(c.text);
         WALLS();
         Cells want;
         for (auto [j, i] : c.cells) {
             const int x = j + base(), y = i + base();
-            if (x <= HM - 1 && y <= VM - 1) want.insert({j, i});
+            if (x <= ::arena.HM - 1 && y <= ::arena.VM - 1) want.insert({j, i});
         }
         EXPECT_EQ(laid(), want);
     }
@@ -211,7 +236,7 @@ TEST_P(WallsFile, ANonNumberOrAMissingFileStopsTheProgram) {
     } catch (const plat::Failure& f) {
         EXPECT_EQ(f.code, 106);
     }
-    std::filesystem::remove(STR_A[2]);
+    std::filesystem::remove(::strs.STR_A[2]);
     try {
         WALLS();
         FAIL() << "no failure";
@@ -221,23 +246,25 @@ TEST_P(WallsFile, ANonNumberOrAMissingFileStopsTheProgram) {
 }
 
 TEST_P(WallsFile, TheShippedLevelLeavesRoomForFourSnakes) {
-    STR_A[2] = std::string(TEST_DATA_DIR) + "/walls.txt";
-    HM = 80;
-    VM = TEXTBUILD ? 49 : 58;
-    NUMP = 4;
+    ::strs.STR_A[2] = std::string(TEST_DATA_DIR) + "/walls.txt";
+    ::arena.HM = 80;
+    ::arena.VM = text_build ? 49 : 58;
+    ::cfg.NUMP = 4;
     for (uint32_t seed = 1; seed <= 100; ++seed) {
         clear_map();
         WALLS();
-        for (int x = base(); x < base() + HM; ++x) MAP[x][base()] = MAP[x][base() + VM - 1] = 5;
-        for (int y = base(); y < base() + VM; ++y) MAP[base()][y] = MAP[base() + HM - 1][y] = 5;
+        for (int x = base(); x < base() + ::arena.HM; ++x)
+            ::arena.MAP[x][base()] = ::arena.MAP[x][base() + ::arena.VM - 1] = 5;
+        for (int y = base(); y < base() + ::arena.VM; ++y)
+            ::arena.MAP[base()][y] = ::arena.MAP[base() + ::arena.HM - 1][y] = 5;
         plat::randseed(seed);
         for (int16_t p = 1; p <= 4; ++p) {
             PLACESNK(p);
-            LI[p] = true;
+            ::arena.LI[p] = true;
         }
-        ASSERT_FALSE(TD) << "seed " << seed;
+        ASSERT_FALSE(::arena.TD) << "seed " << seed;
         ASSERT_EQ(arena_faults(), "") << "seed " << seed;
-        for (int p = 1; p <= 4; ++p) LI[p] = false;
+        for (int p = 1; p <= 4; ++p) ::arena.LI[p] = false;
     }
     clear_map();
     WALLS();

@@ -17,19 +17,19 @@ class BotArena : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_all();
-        TEXTBUILD = false;
+        text_build = false;
         plat::randseed(20240);
-        HM = 80;
-        VM = 60;
-        NUMP = 4;
-        NOFBTS = 1;
+        ::arena.HM = 80;
+        ::arena.VM = 60;
+        ::cfg.NUMP = 4;
+        ::cfg.NOFBTS = 1;
         // up, left, right, down
-        KE[1] = "ulrd";
-        KE[2] = "ULRD";
-        KE[3] = "wads";
-        KE[4] = "8462";
-        XPI[1] = 70;
-        YPI[1] = 50;
+        ::cfg.KE[1] = "ulrd";
+        ::cfg.KE[2] = "ULRD";
+        ::cfg.KE[3] = "wads";
+        ::cfg.KE[4] = "8462";
+        ::food.XPI[1] = 70;
+        ::food.YPI[1] = 50;
         BOT_PRECALC();
     }
 
@@ -38,13 +38,13 @@ protected:
         int i = 0;
         for (auto [x, y] : cells) {
             ++i;
-            PIX[p][i] = static_cast<int16_t>(x);
-            PIY[p][i] = static_cast<int16_t>(y);
-            MAP[x][y] = static_cast<uint8_t>(p);
+            ::arena.PIX[p][i] = static_cast<int16_t>(x);
+            ::arena.PIY[p][i] = static_cast<int16_t>(y);
+            ::arena.MAP[x][y] = static_cast<uint8_t>(p);
         }
-        NV[p] = NI[p] = static_cast<int16_t>(i);
-        DI[p] = dir;
-        LI[p] = true;
+        ::arena.NV[p] = ::arena.NI[p] = static_cast<int16_t>(i);
+        ::arena.DI[p] = dir;
+        ::arena.LI[p] = true;
     }
 
     // A three-cell snake lying straight behind its head.

@@ -11,10 +11,10 @@
 #include "bot_new2/bots.h"
 #include "display/display.h"
 #include "files/settings.h"
+#include "files/strings.h"
 #include "game/game.h"
 #include "platform/clock.h"
 #include "platform/fake/fake.h"
-#include "files/strings.h"
 #include "tests/support/invariants.h"
 #include "tests/support/tempdir.h"
 
@@ -34,45 +34,46 @@ int16_t pick(int lo, int hi) { return static_cast<int16_t>(lo + plat::random(hi 
 // Random settings through the settings file, then the game's own set-up.
 void new_game(bool txt) {
     reset_all();
-    TEXTBUILD = txt;
-    STR_A[1] = "coil.cfg";
-    STR_A[2] = "walls.txt";
-    NCYCLES = 128;
-    FDEL = 1;
-    NUMP = 4;
-    NOFBTS = 4;
-    KE[1] = "ulrd";
-    KE[2] = "ULRD";
-    KE[3] = "wads";
-    KE[4] = "8462";
-    KMODE = plat::random(2) == 1;
-    TWALLS = plat::random(2) == 1;
-    RP = plat::random(4) == 1;
-    HL = plat::random(2) == 1;
-    TNP = pick(0, 10);
-    IMP = pick(0, 10);
-    DHP = pick(0, 10);
-    IMMC = pick(0, 300);
-    DHHC = pick(0, 300);
-    FLP_I = pick(0, 250);
+    text_build = txt;
+    ::strs.STR_A[1] = "coil.cfg";
+    ::strs.STR_A[2] = "walls.txt";
+    ::cfg.NCYCLES = 128;
+    ::cfg.FDEL = 1;
+    ::cfg.NUMP = 4;
+    ::cfg.NOFBTS = 4;
+    ::cfg.KE[1] = "ulrd";
+    ::cfg.KE[2] = "ULRD";
+    ::cfg.KE[3] = "wads";
+    ::cfg.KE[4] = "8462";
+    ::cfg.KMODE = plat::random(2) == 1;
+    ::cfg.TWALLS = plat::random(2) == 1;
+    ::cfg.RP = plat::random(4) == 1;
+    ::cfg.HL = plat::random(2) == 1;
+    ::cfg.TNP = pick(0, 10);
+    ::cfg.IMP = pick(0, 10);
+    ::cfg.DHP = pick(0, 10);
+    ::cfg.IMMC = pick(0, 300);
+    ::cfg.DHHC = pick(0, 300);
+    ::cfg.FLP_I = pick(0, 250);
     // A cell size the settings file allows at a random resolution, mostly among the smaller
     // ones (large cells leave too little room for four snakes); coiltxt is 80 x 49.
     static const int width[5] = {0, 640, 800, 1024, 1280};
-    RESCODE = pick(1, 4);
-    const int lo = (width[RESCODE] + 79) / 80, hi = width[RESCODE] / 10;
-    ES = txt ? 12 : pick(lo, plat::random(4) == 0 ? hi : lo + (hi - lo) / 4);
+    ::cfg.RESCODE = pick(1, 4);
+    const int lo = (width[::cfg.RESCODE] + 79) / 80, hi = width[::cfg.RESCODE] / 10;
+    ::cfg.ES = txt ? 12 : pick(lo, plat::random(4) == 0 ? hi : lo + (hi - lo) / 4);
     SCH();
     GRAPH_INIT();
-    ARENA_SIZE();
-    GAME_SETUP();
-    PAUSE = false;
+    arena_size();
+    game_setup();
+    ::game.PAUSE = false;
 }
 
 // The computer players' last choices are keys of their own or "keep going".
 std::string bots_fault() {
-    for (uint8_t b = 1; b <= NOFBTS; ++b) {
-        if (IB < 1 || IB > 4) return "a bot chose direction " + std::to_string(IB);
-        if (CB[b] != 30 && KE[b].find(CB[b]) > 3)
+    for (uint8_t b = 1; b <= ::cfg.NOFBTS; ++b) {
+        if (::bots.IB < 1 || ::bots.IB > 4)
+            return "a bot chose direction " + std::to_string(::bots.IB);
+        if (::bots.CB[b] != 30 && ::cfg.KE[b].find(::bots.CB[b]) > 3)
             return "bot " + std::to_string(b) + " pressed a key not its own";
     }
     return "";
@@ -99,18 +100,19 @@ void soak(bool txt, uint32_t seed) {
         // A snake without room ends the game; the tick that found no room is not looked at.
         const long len = pick(300, 5000);
         const std::string where = txt ? " (coiltxt)" : "";
-        ASSERT_EQ(TD ? "" : arena_faults(), "") << "game " << st.games << where;
-        for (long t = 0; t < len && !TD && st.ticks < want; ++t) {
-            TICK();
+        ASSERT_EQ(::arena.TD ? "" : arena_faults(), "") << "game " << st.games << where;
+        for (long t = 0; t < len && !::arena.TD && st.ticks < want; ++t) {
+            tick();
             ++st.ticks;
-            ASSERT_EQ(TD ? "" : arena_faults(), "") << "game " << st.games << ", tick " << t << where;
+            ASSERT_EQ(::arena.TD ? "" : arena_faults(), "")
+                << "game " << st.games << ", tick " << t << where;
             keyboard();
-            INPUT_STAGE();
+            input_stage();
             ASSERT_EQ(bots_fault(), "") << "game " << st.games << ", tick " << t << where;
         }
-        st.no_room += TD;
-        for (int i = 1; i <= 4; ++i) st.deaths += DEATHI[i];
-        GRAPH_DONE();
+        st.no_room += ::arena.TD;
+        for (int i = 1; i <= 4; ++i) st.deaths += ::arena.DEATHI[i];
+        graph_done();
     }
     std::printf("[ soak %s ] %ld ticks in %ld games (%ld without room), %ld deaths\n",
                 txt ? "coiltxt" : "coilgfx", st.ticks, st.games, st.no_room, st.deaths);

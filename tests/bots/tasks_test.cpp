@@ -14,7 +14,7 @@ Dirs decisions(uint8_t p) {
     for (uint32_t seed = 1; seed <= 64; ++seed) {
         plat::randseed(seed);
         CALC_P(p);
-        seen.insert(IB);
+        seen.insert(::bots.IB);
     }
     return seen;
 }
@@ -23,28 +23,31 @@ using Tasks = BotArena;
 
 TEST_F(Tasks, PrecalcCountsTheTargetsOfEachTask) {
     for (int16_t n : {1, 2, 3, 4}) {
-        NUMP = n;
+        ::cfg.NUMP = n;
         BOT_PRECALC();
-        EXPECT_EQ(T_NPAR[1], 1);
-        EXPECT_EQ(T_NPAR[2], n);
-        EXPECT_EQ(T_NPAR[3], n);
-        EXPECT_EQ(T_NPAR[4], 1);
+        EXPECT_EQ(::bots.T_NPAR[1], 1);
+        EXPECT_EQ(::bots.T_NPAR[2], n);
+        EXPECT_EQ(::bots.T_NPAR[3], n);
+        EXPECT_EQ(::bots.T_NPAR[4], 1);
     }
     // A hand-edited settings file may ask for more snakes than there are slots.
-    NUMP = 7;
+    ::cfg.NUMP = 7;
     BOT_PRECALC();
-    EXPECT_EQ(T_NPAR[2], 4);
-    EXPECT_EQ(T_NPAR[3], 4);
+    EXPECT_EQ(::bots.T_NPAR[2], 4);
+    EXPECT_EQ(::bots.T_NPAR[3], 4);
 }
 
 TEST_F(Tasks, FitnessComparesTheLengths) {
-    BPI = 2;
-    const struct { int16_t bot, other; double want; } cases[] = {
+    ::bots.BPI = 2;
+    const struct {
+        int16_t bot, other;
+        double want;
+    } cases[] = {
         {0, 0, 1.0}, {3, 0, 1.0}, {0, 3, -1.0}, {4, 4, 0.0}, {3, 16, -13.0 / 19.0}, {9, 3, 0.5},
     };
     for (const auto& c : cases) {
-        NI[2] = c.bot;
-        NI[1] = c.other;
+        ::arena.NI[2] = c.bot;
+        ::arena.NI[1] = c.other;
         EXPECT_DOUBLE_EQ(FITNESS(1), c.want) << c.bot << " vs " << c.other;
     }
 }
@@ -53,13 +56,13 @@ TEST_F(Tasks, MeasuresOnTheHeads) {
     EXPECT_EQ(SIGN(0), 0);
     EXPECT_EQ(SIGN(7), 1);
     EXPECT_EQ(SIGN(-32768), -1);
-    EXPECT_EQ(MIN(3, 5), 3);
-    EXPECT_EQ(MIN(5, -3), -3);
-    EXPECT_EQ(MIN(4, 4), 4);
+    EXPECT_EQ(min16(3, 5), 3);
+    EXPECT_EQ(min16(5, -3), -3);
+    EXPECT_EQ(min16(4, 4), 4);
     straight(1, 20, 20, 1);
     straight(2, 23, 25, 1);
     straight(3, 30, 20, 1);
-    BPI = 1;
+    ::bots.BPI = 1;
     EXPECT_EQ(T_PERP(2), 3);
     EXPECT_EQ(T_PERP(3), 0);
 }
@@ -77,29 +80,29 @@ TEST_F(Tasks, ABotAloneAlwaysEats) {
     };
     for (const auto& c : cases) {
         SetUp();
-        NUMP = 1;
+        ::cfg.NUMP = 1;
         BOT_PRECALC();
         straight(1, 20, 20, 1);
-        XPI[1] = c.x;
-        YPI[1] = c.y;
+        ::food.XPI[1] = c.x;
+        ::food.YPI[1] = c.y;
         const Dirs seen = decisions(1);
-        EXPECT_EQ(T[1][1], c.cost);
-        EXPECT_EQ(T[2][1], 255);
-        EXPECT_EQ(T[3][1], 255);
-        EXPECT_EQ(T[4][1], 254);
+        EXPECT_EQ(::bots.T[1][1], c.cost);
+        EXPECT_EQ(::bots.T[2][1], 255);
+        EXPECT_EQ(::bots.T[3][1], 255);
+        EXPECT_EQ(::bots.T[4][1], 254);
         EXPECT_EQ(seen, c.dirs) << c.x << "," << c.y;
     }
 }
 
 struct Attack {
     const char* what;
-    int hx, hy;       // the human's head (player 2)
+    int hx, hy;  // the human's head (player 2)
     int16_t hdir;
-    bool bent;        // its body comes from below (it has just turned), else it lies straight
-    int bx, by;       // the bot's head (player 1), moving up
-    int16_t fx, fy;   // food
-    uint8_t cost;     // T[2][2]
-    Dirs dirs;        // the bot's step
+    bool bent;       // its body comes from below (it has just turned), else it lies straight
+    int bx, by;      // the bot's head (player 1), moving up
+    int16_t fx, fy;  // food
+    uint8_t cost;    // T[2][2]
+    Dirs dirs;       // the bot's step
 };
 
 TEST_F(Tasks, AttackCutsOffANearbySnake) {
@@ -117,18 +120,16 @@ TEST_F(Tasks, AttackCutsOffANearbySnake) {
     };
     for (const auto& c : cases) {
         SetUp();
-        NUMP = 2;
+        ::cfg.NUMP = 2;
         BOT_PRECALC();
-        if (c.bent)
-            put(2, c.hdir, {{c.hx, c.hy}, {c.hx, c.hy + 1}, {c.hx, c.hy + 2}});
-        else
-            straight(2, c.hx, c.hy, c.hdir);
+        if (c.bent) put(2, c.hdir, {{c.hx, c.hy}, {c.hx, c.hy + 1}, {c.hx, c.hy + 2}});
+        else straight(2, c.hx, c.hy, c.hdir);
         straight(1, c.bx, c.by, 4);
-        XPI[1] = c.fx;
-        YPI[1] = c.fy;
+        ::food.XPI[1] = c.fx;
+        ::food.YPI[1] = c.fy;
         const Dirs seen = decisions(1);
-        EXPECT_EQ(T[2][2], c.cost) << c.what;
-        EXPECT_EQ(T[2][1], 255) << c.what;
+        EXPECT_EQ(::bots.T[2][2], c.cost) << c.what;
+        EXPECT_EQ(::bots.T[2][1], 255) << c.what;
         if (!c.dirs.empty()) {
             EXPECT_EQ(seen, c.dirs) << c.what;
         }
@@ -136,32 +137,32 @@ TEST_F(Tasks, AttackCutsOffANearbySnake) {
 }
 
 TEST_F(Tasks, ADeadSnakeIsNoTarget) {
-    NUMP = 2;
+    ::cfg.NUMP = 2;
     BOT_PRECALC();
     straight(2, 10, 10, 1);
     straight(1, 13, 10, 4);
-    XPI[1] = 14;
-    YPI[1] = 10;
-    NI[2] = 0;
+    ::food.XPI[1] = 14;
+    ::food.YPI[1] = 10;
+    ::arena.NI[2] = 0;
     CALC_P(1);
-    EXPECT_EQ(T[2][2], 255);
-    EXPECT_EQ(T[3][2], 255);
+    EXPECT_EQ(::bots.T[2][2], 255);
+    EXPECT_EQ(::bots.T[3][2], 255);
 }
 
 TEST_F(Tasks, OfTwoEqualAttacksTheLowerPlayerIsTaken) {
     // The bot at (20, 20) moving up, one snake coming from each side along its row.
     for (bool two_on_left : {true, false}) {
         SetUp();
-        NUMP = 3;
+        ::cfg.NUMP = 3;
         BOT_PRECALC();
         straight(1, 20, 20, 4);
         straight(two_on_left ? 2 : 3, 17, 20, 1);
         straight(two_on_left ? 3 : 2, 23, 20, 3);
-        XPI[1] = 50;
-        YPI[1] = 50;
+        ::food.XPI[1] = 50;
+        ::food.YPI[1] = 50;
         const Dirs seen = decisions(1);
-        EXPECT_EQ(T[2][2], 0);
-        EXPECT_EQ(T[2][3], 0);
+        EXPECT_EQ(::bots.T[2][2], 0);
+        EXPECT_EQ(::bots.T[2][3], 0);
         EXPECT_EQ(seen, two_on_left ? Dirs{3} : Dirs{1});
     }
 }
@@ -173,20 +174,20 @@ struct Chase {
 
 TEST_F(Tasks, PursuitOnlyOfASnakeNotMuchFartherFromTheFood) {
     const Chase cases[] = {
-        {4, 5, true}, {4, 6, false}, {1, 1, true}, {1, 2, false}, {8, 10, true}, {8, 11, false},
-        {0, 1, false}, {5, 3, true}, {12, 15, true}, {12, 16, false},
+        {4, 5, true},   {4, 6, false}, {1, 1, true}, {1, 2, false},  {8, 10, true},
+        {8, 11, false}, {0, 1, false}, {5, 3, true}, {12, 15, true}, {12, 16, false},
     };
     for (const auto& c : cases) {
         SetUp();
-        NUMP = 2;
+        ::cfg.NUMP = 2;
         BOT_PRECALC();
-        XPI[1] = 30;
-        YPI[1] = 30;
+        ::food.XPI[1] = 30;
+        ::food.YPI[1] = 30;
         straight(1, 30 - c.db, 30, 1);
         straight(2, 30, 30 + c.dj, 4);
         CALC_P(1);
-        EXPECT_EQ(T[3][2], c.feasible ? c.db + c.dj : 255) << c.db << " vs " << c.dj;
-        EXPECT_EQ(T[3][1], 255);
+        EXPECT_EQ(::bots.T[3][2], c.feasible ? c.db + c.dj : 255) << c.db << " vs " << c.dj;
+        EXPECT_EQ(::bots.T[3][1], 255);
     }
 }
 
@@ -197,37 +198,37 @@ struct Lengths {
 
 TEST_F(Tasks, RetreatFromAPlayerOneMoreThanFiveTimesAsLong) {
     const Lengths cases[] = {
-        {16, 3, 1}, {15, 3, 254}, {6, 1, 1}, {5, 1, 254}, {1, 0, 1}, {0, 0, 254}, {3, 16, 254},
-        {510, 101, 1}, {510, 102, 254},
+        {16, 3, 1},  {15, 3, 254}, {6, 1, 1},     {5, 1, 254},     {1, 0, 1},
+        {0, 0, 254}, {3, 16, 254}, {510, 101, 1}, {510, 102, 254},
     };
     for (const auto& c : cases) {
         SetUp();
-        NUMP = 2;
-        NOFBTS = 2;
+        ::cfg.NUMP = 2;
+        ::cfg.NOFBTS = 2;
         BOT_PRECALC();
         straight(1, 60, 50, 1);
         // The bot heads up at (35, 35), where the way to the middle (40, 30) goes right or up
         // and the way to (30, 40), the middle with its coordinates swapped, would go left.
         straight(2, 35, 35, 4);
-        NI[1] = c.first;
-        NI[2] = c.bot;
-        XPI[1] = 35;
-        YPI[1] = 3;
+        ::arena.NI[1] = c.first;
+        ::arena.NI[2] = c.bot;
+        ::food.XPI[1] = 35;
+        ::food.YPI[1] = 3;
         const Dirs seen = decisions(2);
-        EXPECT_EQ(T[4][1], c.cost) << c.first << " vs " << c.bot;
+        EXPECT_EQ(::bots.T[4][1], c.cost) << c.first << " vs " << c.bot;
         // Eating would go up only.
         EXPECT_EQ(seen, (c.cost == 1 ? Dirs{1, 4} : Dirs{4})) << c.first << " vs " << c.bot;
     }
 }
 
 TEST_F(Tasks, PlayerOneNeverRetreats) {
-    NUMP = 2;
+    ::cfg.NUMP = 2;
     BOT_PRECALC();
     straight(1, 10, 10, 1);
     straight(2, 60, 50, 1);
-    NI[2] = 100;
+    ::arena.NI[2] = 100;
     CALC_P(1);
-    EXPECT_EQ(T[4][1], 254);
+    EXPECT_EQ(::bots.T[4][1], 254);
 }
 
 struct Cost {
@@ -254,23 +255,23 @@ TEST_F(Tasks, TheCheapestTaskWinsAndTiesGoToTheLowerTaskAndPlayer) {
         {"retreat at 254 as the last resort", {{4, 1, 254}}, {1}},
         {"the cheapest", {{1, 1, 9}, {3, 3, 8}}, {3}},
     };
-    NUMP = 3;
+    ::cfg.NUMP = 3;
     BOT_PRECALC();
     straight(1, 20, 20, 4);
     straight(2, 26, 20, 1);
     straight(3, 14, 20, 3);
-    XPI[1] = 20;
-    YPI[1] = 14;
-    BPI = 1;
+    ::food.XPI[1] = 20;
+    ::food.YPI[1] = 14;
+    ::bots.BPI = 1;
     for (const auto& c : cases) {
         Dirs seen;
         for (uint32_t seed = 1; seed <= 64; ++seed) {
-            for (auto& row : T)
+            for (auto& row : ::bots.T)
                 for (auto& t : row) t = 255;
-            for (const auto& k : c.costs) T[k.task][k.param] = k.cost;
+            for (const auto& k : c.costs) ::bots.T[k.task][k.param] = k.cost;
             plat::randseed(seed);
             EXEC_BEST_TASK();
-            seen.insert(IB);
+            seen.insert(::bots.IB);
         }
         EXPECT_EQ(seen, c.dirs) << c.what;
     }
@@ -279,17 +280,17 @@ TEST_F(Tasks, TheCheapestTaskWinsAndTiesGoToTheLowerTaskAndPlayer) {
 TEST_F(Tasks, AnAttackTargetOffTheArenaMovesTheBotAtRandom) {
     // coiltxt: a snake at the right edge heads into the frame at x = HM, which lies off the
     // arena of the navigation (0 <= x < HM).
-    TEXTBUILD = true;
-    HM = 80;
-    VM = 49;
-    NUMP = 2;
+    text_build = true;
+    ::arena.HM = 80;
+    ::arena.VM = 49;
+    ::cfg.NUMP = 2;
     BOT_PRECALC();
     straight(2, 79, 20, 1);
     straight(1, 76, 20, 4);
-    XPI[1] = 10;
-    YPI[1] = 40;
+    ::food.XPI[1] = 10;
+    ::food.YPI[1] = 40;
     const Dirs seen = decisions(1);
-    EXPECT_EQ(T[2][2], 0);
+    EXPECT_EQ(::bots.T[2][2], 0);
     EXPECT_EQ(seen, (Dirs{1, 2, 3, 4}));
 }
 

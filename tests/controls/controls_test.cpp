@@ -22,10 +22,10 @@ protected:
         reset_all();
         plat::fake::install();
         plat::gfx::open(640, 480);
-        KE[1] = "wads";
-        KE[2] = "ijlk";
-        KE[3] = "tfhg";
-        KE[4] = "8465";
+        ::cfg.KE[1] = "wads";
+        ::cfg.KE[2] = "ijlk";
+        ::cfg.KE[3] = "tfhg";
+        ::cfg.KE[4] = "8465";
     }
     void TearDown() override {
         plat::gfx::close();
@@ -35,15 +35,15 @@ protected:
 
 TEST(KeyPositions, MatchDirections) {
     const int16_t dirs[] = {0, 4, 3, 1, 2, 0};
-    for (int pos = 0; pos <= 5; ++pos) EXPECT_EQ(POS2DIR(pos), dirs[pos]) << pos;
-    for (int16_t d = 1; d <= 4; ++d) EXPECT_EQ(POS2DIR(KEYPOS(d)), d) << d;
-    EXPECT_EQ(KEYPOS(0), 0);
-    EXPECT_EQ(KEYPOS(5), 0);
+    for (int pos = 0; pos <= 5; ++pos) EXPECT_EQ(pos_to_dir(pos), dirs[pos]) << pos;
+    for (int16_t d = 1; d <= 4; ++d) EXPECT_EQ(pos_to_dir(key_pos(d)), d) << d;
+    EXPECT_EQ(key_pos(0), 0);
+    EXPECT_EQ(key_pos(5), 0);
 }
 
 TEST_F(Controls, KeyBelongsToTheHighestSlotHoldingIt) {
-    KE[3] = "twhg";  // 'w' is up for player 1 and left for player 3
-    KE[2] = "ijlkz"; // a fifth character still belongs to its slot
+    ::cfg.KE[3] = "twhg";   // 'w' is up for player 1 and left for player 3
+    ::cfg.KE[2] = "ijlkz";  // a fifth character still belongs to its slot
     const struct {
         char key;
         int16_t player;
@@ -72,8 +72,8 @@ TEST_F(Controls, RelativeControl) {
         {"a heading never set does not wrap below 1", 0, 1, 'a', -1, 'a'},
     };
     for (const auto& c : cases) {
-        DLOG[1] = c.dlog;
-        DI[1] = c.di;
+        ::arena.DLOG[1] = c.dlog;
+        ::arena.DI[1] = c.di;
         char key = c.key;
         EXPECT_EQ(CONVERT(key), c.dir) << c.what;
         EXPECT_EQ(key, c.sent) << c.what;
@@ -81,27 +81,27 @@ TEST_F(Controls, RelativeControl) {
 }
 
 TEST_F(Controls, RelativeControlUsesTheKeysOwner) {
-    KE[3] = "iwlk";  // 'w' is up for player 1 and left for player 3: it belongs to player 3
-    DLOG[1] = 4;
-    DLOG[3] = 1;
-    DI[3] = 1;
+    ::cfg.KE[3] = "iwlk";  // 'w' is up for player 1 and left for player 3: it belongs to player 3
+    ::arena.DLOG[1] = 4;
+    ::arena.DLOG[3] = 1;
+    ::arena.DI[3] = 1;
     char key = 'w';
     EXPECT_EQ(CONVERT(key), 4);
     EXPECT_EQ(key, 'i');
 }
 
 TEST_F(Controls, SameKeyForLeftAndRightTurnsClockwise) {
-    KE[1] = "wdds";
+    ::cfg.KE[1] = "wdds";
     for (int16_t h = 1; h <= 4; ++h) {
-        DLOG[1] = h;
+        ::arena.DLOG[1] = h;
         char key = 'd';
         EXPECT_EQ(CONVERT(key), h % 4 + 1) << h;
     }
 }
 
 TEST_F(Controls, ShortKeyStringKeepsTheKey) {
-    KE[1] = "wa";  // edited by hand: no right and no down key
-    DLOG[1] = 2;
+    ::cfg.KE[1] = "wa";  // edited by hand: no right and no down key
+    ::arena.DLOG[1] = 2;
     char key = 'a';
     EXPECT_EQ(CONVERT(key), 1);
     EXPECT_EQ(key, 'a');
@@ -114,7 +114,7 @@ TEST_F(Controls, ListingPutsEveryKeyInColumnEleven) {
     EXPECT_EQ(gfx_text(8, 20, 12), "left      a ");
     EXPECT_EQ(gfx_text(8, 30, 12), "right     d ");
     EXPECT_EQ(gfx_text(8, 40, 12), "down      s ");
-    EXPECT_EQ(Y, 50);
+    EXPECT_EQ(::disp.Y, 50);
 }
 
 TEST_F(Controls, ListingOfAShortKeyString) {
@@ -122,7 +122,7 @@ TEST_F(Controls, ListingOfAShortKeyString) {
     SHOW_KEYS("wa");
     EXPECT_EQ(gfx_text(8, 20, 12), "left      a ");
     EXPECT_EQ(gfx_text(8, 30, 12), "right       ");
-    EXPECT_EQ(Y, 50);
+    EXPECT_EQ(::disp.Y, 50);
 }
 
 TEST_F(Controls, EntryIgnoresKeysThatCannotSteer) {
@@ -135,7 +135,7 @@ TEST_F(Controls, EntryIgnoresKeysThatCannotSteer) {
     // One prompt line per key; the third had no key to pass over.
     EXPECT_EQ(gfx_text(8, 10, 4), "up: ");
     EXPECT_EQ(gfx_text(8, 30, 9), "right: ' ");
-    EXPECT_EQ(Y, 50);
+    EXPECT_EQ(::disp.Y, 50);
 }
 
 TEST_F(Controls, EntryCannotBeLeftEarlyAndKeepsTheOldKeysUntilItEnds) {

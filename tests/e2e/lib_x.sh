@@ -44,20 +44,54 @@ x_stop() {
     X_DIR=
 }
 
-# x_start [WIDTHxHEIGHT]: a virtual screen (24-bit colour) on a display no one else uses.
-x_start() {
-    local size=${1:-1280x1024}
-    command -v Xvfb >/dev/null || x_fail "Xvfb is not installed"
+# Xvfb now and then fails to start on a busy machine; it is tried this many times.
+X_START_TRIES=${X_START_TRIES:-3}
+
+# One try: Xvfb picks a free display itself and writes its number to the descriptor given.
+_x_try_server() {
+    local size=$1
+    shift
     X_DIR=$(mktemp -d)
-    # Xvfb picks a free display itself and writes its number to the descriptor given.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$X_DIR/display" \
+    Xvfb -displayfd 3 -screen 0 "${size}x24" "$@" -nolisten tcp -noreset 3>"$X_DIR/display" \
         2>"$X_DIR/xvfb.log" &
     X_PID=$!
-    trap x_stop EXIT
-    x_poll "$X_TIMEOUT" grep -q '[0-9]' "$X_DIR/display" ||
-        x_fail "Xvfb did not start: $(cat "$X_DIR/xvfb.log")"
+    # A server that has ended will never write its number: the try ends at once.
+    local deadline=$(($(date +%s%N) + X_TIMEOUT * 1000000000))
+    until grep -q '[0-9]' "$X_DIR/display"; do
+        if ! kill -0 "$X_PID" 2>/dev/null || [ "$(date +%s%N)" -ge "$deadline" ]; then
+            X_ERROR="Xvfb did not start: $(cat "$X_DIR/xvfb.log")"
+            return 1
+        fi
+        sleep 0.05
+    done
     export DISPLAY=":$(tr -dc 0-9 <"$X_DIR/display")"
-    x_poll "$X_TIMEOUT" _x_display_ok || x_fail "display $DISPLAY does not answer"
+    if ! x_poll "$X_TIMEOUT" _x_display_ok; then
+        X_ERROR="display $DISPLAY does not answer"
+        return 1
+    fi
+}
+
+# x_server WIDTHxHEIGHT [XVFB-OPTION...]: a virtual screen (24-bit colour) on a display no one
+# else uses, in place of any this shell started before; DISPLAY is set. Leaves the exit trap
+# alone (bench/run.sh keeps its own); on failure returns 1 with the reason in X_ERROR.
+x_server() {
+    command -v Xvfb >/dev/null || {
+        X_ERROR="Xvfb is not installed"
+        return 1
+    }
+    local try
+    for ((try = 1; try <= X_START_TRIES; ++try)); do
+        x_stop
+        _x_try_server "$@" && return 0
+    done
+    x_stop
+    return 1
+}
+
+# x_start [WIDTHxHEIGHT]: x_server for a test, stopped at exit; a failure fails the test.
+x_start() {
+    x_server "${1:-1280x1024}" || x_fail "$X_ERROR"
+    trap x_stop EXIT
 }
 
 _x_display_ok() { xwininfo -root >/dev/null 2>&1; }

@@ -37,10 +37,10 @@ protected:
     void SetUp() override {
         reset_all();
         plat::set_throw_on_failure(true);
-        STR_A[4] = "coilpg";
-        STR_A[5] = ".txt";
-        STR_A[6] = ".c";
-        STR_A[7] = "hk";
+        ::strs.STR_A[4] = "coilpg";
+        ::strs.STR_A[5] = ".txt";
+        ::strs.STR_A[6] = ".c";
+        ::strs.STR_A[7] = "hk";
     }
     void TearDown() override { plat::set_throw_on_failure(false); }
     // The code of the I/O failure that stopped f, 0 if none did.
@@ -108,30 +108,35 @@ TEST_F(CheckFiles, LinesAgainstCheckBytes) {
         {"last line damaged", "ab\r\nabc\r\nxa\r\n", bytes({103, 9, 99}), true},
         {"blank line", "ab\r\n\r\naa\r\n", bytes({103, 0, 99}), false},
         {"empty file", "", bytes({0}), false},
-        {"Ctrl-Z ends the text", "ab\r\n\x1a" "abc\r\n", bytes({103}), false},
+        {"Ctrl-Z ends the text",
+         "ab\r\n\x1a"
+         "abc\r\n",
+         bytes({103}), false},
         {"lone line ends", "ab\nabc\raa\r\n", bytes({103, 9, 99}), false},
         {"only 255 characters count", std::string(255, 'a') + "zzz\r\n",
          bytes({sum(std::string(255, 'a'))}), false},
-        {"more lines than a 16-bit count", [] {
+        {"more lines than a 16-bit count",
+         [] {
              std::string t;
              for (int i = 0; i < 40000; ++i) t += "a\r\n";
              return t;
-         }(), std::string(40000, 'a'), false},
+         }(),
+         std::string(40000, 'a'), false},
     };
     for (const auto& c : cases) {
         put("t.txt", c.text);
         put("t.chk", c.check);
-        EXPECT_EQ(CHECK_FILE("t.txt", "t.chk"), c.bad) << c.what;
+        EXPECT_EQ(check_file("t.txt", "t.chk"), c.bad) << c.what;
     }
 }
 
 TEST_F(CheckFiles, FileFailuresStopTheProgram) {
     put("t.txt", "ab\r\n");
-    EXPECT_EQ(failure([] { CHECK_FILE("t.txt", "none.chk"); }), plat::ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(failure([] { check_file("t.txt", "none.chk"); }), plat::ERR_FILE_NOT_FOUND);
     put("t.chk", bytes({103}));
-    EXPECT_EQ(failure([] { CHECK_FILE("none.txt", "t.chk"); }), plat::ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(failure([] { check_file("none.txt", "t.chk"); }), plat::ERR_FILE_NOT_FOUND);
     put("t.chk", "");
-    EXPECT_EQ(failure([] { CHECK_FILE("t.txt", "t.chk"); }), plat::ERR_READ_PAST_END);
+    EXPECT_EQ(failure([] { check_file("t.txt", "t.chk"); }), plat::ERR_READ_PAST_END);
 }
 
 TEST_F(CheckFiles, DataFileNames) {
@@ -142,12 +147,12 @@ TEST_F(CheckFiles, DataFileNames) {
     EXPECT_TRUE(FILE_CORR(3));
 
     // The check file keeps the first 7 characters of the name, or the whole of a shorter one.
-    STR_A[4] = "page";
+    ::strs.STR_A[4] = "page";
     put("page3.txt", "ab\r\n");
     put("page3.t.chk", bytes({103}));
     EXPECT_FALSE(FILE_CORR(3));
-    STR_A[4] = "p";
-    STR_A[5] = "";
+    ::strs.STR_A[4] = "p";
+    ::strs.STR_A[5] = "";
     put("p3", "ab\r\n");
     put("p3.chk", bytes({103}));
     EXPECT_FALSE(FILE_CORR(3));
@@ -167,14 +172,14 @@ TEST_F(CheckFiles, AllEightFilesAreChecked) {
 }
 
 TEST_F(CheckFiles, StringsFile) {
-    SPATH = "coilstrs.txt";
+    ::strs.SPATH = "coilstrs.txt";
     put("coilstrs.txt", "ab\r\nabc\r\n");
     put("coilstrs.chk", bytes({103, 9}));
     EXPECT_FALSE(STR_CR());
     put("coilstrs.chk", bytes({103, 10}));
     EXPECT_TRUE(STR_CR());
 
-    SPATH = "s.txt";
+    ::strs.SPATH = "s.txt";
     put("s.txt", "ab\r\n");
     put("s.txt.chk", bytes({103}));
     EXPECT_FALSE(STR_CR());
@@ -208,7 +213,7 @@ TEST_F(CheckFiles, MakerAgreesWithTheCheck) {
     for (const auto& t : texts) {
         put("t.txt", t);
         ASSERT_EQ(mkcheck("t.txt t.chk"), 0);
-        EXPECT_FALSE(CHECK_FILE("t.txt", "t.chk")) << '"' << t << '"';
+        EXPECT_FALSE(check_file("t.txt", "t.chk")) << '"' << t << '"';
     }
 }
 
@@ -223,9 +228,9 @@ TEST_F(CheckFiles, MakerErrors) {
 // guarded file passes its check as shipped.
 TEST_F(CheckFiles, GameFolderPasses) {
     fs::current_path(COIL_GAME_DIR);
-    LOAD_SPATH();
+    load_spath();
     DECODE_SPATH();
-    EXPECT_EQ(SPATH, COIL_STRINGS_FILE);
+    EXPECT_EQ(::strs.SPATH, COIL_STRINGS_FILE);
     READ_STRINGS();
     EXPECT_FALSE(STR_CR());
     EXPECT_FALSE(ONE_CR());

@@ -5,6 +5,10 @@
 // whole old text or the whole new one.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -13,10 +17,6 @@
 #include <random>
 #include <string>
 #include <thread>
-#include <fcntl.h>
-#include <sys/ptrace.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "files/settings.h"
 #include "files/strings.h"
@@ -27,27 +27,26 @@
 
 namespace {
 
-const char* const OLD =
-    "20\r\n50\r\n3\r\n2\r\n100\r\n12\r\nwads\r\n  ijl\r\n8465\r\ntfhg\r\n"
-    "1\r\n1\r\n1\r\n4\r\n5\r\n600\r\n1\r\n2\r\n1\r\n1\r\n700\r\n9\r\n1\r\n";
+const char* const OLD = "20\r\n50\r\n3\r\n2\r\n100\r\n12\r\nwads\r\n  ijl\r\n8465\r\ntfhg\r\n"
+                        "1\r\n1\r\n1\r\n4\r\n5\r\n600\r\n1\r\n2\r\n1\r\n1\r\n700\r\n9\r\n1\r\n";
 
 // Other values in every field, and a longer file, so that no cut of one is the other.
 void set_new_values() {
-    NCYCLES = 128;
-    FDEL = 123456;
-    NUMP = 4;
-    NOFBTS = 1;
-    FLP_I = 250;
-    ES = 64;
-    KE[1] = "qzxc";
-    KE[2] = "HKMP";
-    KE[3] = "'123";
-    KE[4] = "6789";
-    HL = HS = RP = TWALLS = KBUF = KMODE = RC = false;
-    TNP = IMP = DHP = 10;
-    IMMC = 10000;
-    RESCODE = 1;
-    DHHC = 1000;
+    ::cfg.NCYCLES = 128;
+    ::cfg.FDEL = 123456;
+    ::cfg.NUMP = 4;
+    ::cfg.NOFBTS = 1;
+    ::cfg.FLP_I = 250;
+    ::cfg.ES = 64;
+    ::cfg.KE[1] = "qzxc";
+    ::cfg.KE[2] = "HKMP";
+    ::cfg.KE[3] = "'123";
+    ::cfg.KE[4] = "6789";
+    ::cfg.HL = ::cfg.HS = ::cfg.RP = ::cfg.TWALLS = ::cfg.KBUF = ::cfg.KMODE = ::cfg.RC = false;
+    ::cfg.TNP = ::cfg.IMP = ::cfg.DHP = 10;
+    ::cfg.IMMC = 10000;
+    ::cfg.RESCODE = 1;
+    ::cfg.DHHC = 1000;
 }
 
 // The temporary files of writes that were cut off before their rename; with remove, they are
@@ -63,9 +62,9 @@ int temporaries(bool remove = false) {
 }
 
 void load_old_values() {
-    STR_A[1] = "old.cfg";
+    ::strs.STR_A[1] = "old.cfg";
     INIT();
-    STR_A[1] = "coil.cfg";
+    ::strs.STR_A[1] = "coil.cfg";
 }
 
 class SettingsKill : public ::testing::Test {
@@ -75,7 +74,7 @@ protected:
         plat::set_throw_on_failure(true);
         TempDir::write("old.cfg", OLD);
         load_old_values();
-        STR_A[1] = "coil.cfg";
+        ::strs.STR_A[1] = "coil.cfg";
         set_new_values();
         SCH();
         new_text = TempDir::read("coil.cfg");
@@ -201,7 +200,8 @@ TEST_F(SettingsKill, KilledAtRandomMomentsWhileRewritingTheFile) {
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 20; ++i) SCH();
     const auto one = std::chrono::duration_cast<std::chrono::microseconds>(
-                         std::chrono::steady_clock::now() - t0) / 20;
+                         std::chrono::steady_clock::now() - t0) /
+                     20;
     std::mt19937 rng(7);
     std::uniform_int_distribution<long> delay(0, 3 * one.count() + 50);
 
@@ -217,10 +217,8 @@ TEST_F(SettingsKill, KilledAtRandomMomentsWhileRewritingTheFile) {
             // The old text and the new one, in turn, for ever; the parent hears when it starts.
             if (write(ready[1], "r", 1) != 1) _exit(1);
             for (bool fresh = true;; fresh = !fresh) {
-                if (fresh)
-                    set_new_values();
-                else
-                    load_old_values();
+                if (fresh) set_new_values();
+                else load_old_values();
                 SCH();
             }
         }
@@ -238,8 +236,7 @@ TEST_F(SettingsKill, KilledAtRandomMomentsWhileRewritingTheFile) {
         temporaries(true);
     }
     report("killed at random moments", "kills");
-    std::printf("[ killed at random moments ] %d kills left a new file not yet renamed\n",
-                inside);
+    std::printf("[ killed at random moments ] %d kills left a new file not yet renamed\n", inside);
     EXPECT_EQ(broken, 0);
 }
 
@@ -253,10 +250,8 @@ TEST_F(SettingsKill, TwoProgramsSavingAtOnceBothGoOnAndTheLastWriterWins) {
         pids[c] = fork();
         ASSERT_GE(pids[c], 0);
         if (pids[c] == 0) {
-            if (c == 0)
-                set_new_values();
-            else
-                load_old_values();
+            if (c == 0) set_new_values();
+            else load_old_values();
             for (int r = 0; r < rounds; ++r) {
                 try {
                     SCH();

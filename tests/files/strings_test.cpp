@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         reset_all();
         plat::set_throw_on_failure(true);
-        SPATH = "s.txt";
+        ::strs.SPATH = "s.txt";
     }
     void load(const std::string& bytes) {
         TempDir::write("s.txt", bytes);
@@ -38,36 +38,36 @@ std::string lines(int n, bool final_break) {
 
 TEST_F(Strings, TableOfLinesAndItsLimits) {
     load(lines(128, true));
-    EXPECT_EQ(STR_A[1], "line1");
-    EXPECT_EQ(STR_A[128], "line128");
+    EXPECT_EQ(::strs.STR_A[1], "line1");
+    EXPECT_EQ(::strs.STR_A[128], "line128");
 
     reset_strings();
-    SPATH = "s.txt";
+    ::strs.SPATH = "s.txt";
     load(lines(3, false));
-    EXPECT_EQ(STR_A[3], "line3");
-    EXPECT_EQ(STR_A[4], "");
+    EXPECT_EQ(::strs.STR_A[3], "line3");
+    EXPECT_EQ(::strs.STR_A[4], "");
 
     reset_strings();
-    SPATH = "s.txt";
+    ::strs.SPATH = "s.txt";
     load(lines(140, true));
-    EXPECT_EQ(STR_A[128], "line128");
-    EXPECT_EQ(STR_A[0], "");
+    EXPECT_EQ(::strs.STR_A[128], "line128");
+    EXPECT_EQ(::strs.STR_A[0], "");
 }
 
 TEST_F(Strings, LongAndBlankLinesKeepTheirNumbers) {
     load(std::string(300, 'a') + "\r\n\r\nthird\r\n");
-    EXPECT_EQ(STR_A[1], std::string(255, 'a'));
-    EXPECT_EQ(STR_A[2], "");
-    EXPECT_EQ(STR_A[3], "third");
+    EXPECT_EQ(::strs.STR_A[1], std::string(255, 'a'));
+    EXPECT_EQ(::strs.STR_A[2], "");
+    EXPECT_EQ(::strs.STR_A[3], "third");
 }
 
 TEST_F(Strings, EmptyFileGivesEmptyEntries) {
     load("");
-    for (int k = 1; k <= NSTR; ++k) EXPECT_EQ(STR_A[k], "") << k;
+    for (int k = 1; k <= NSTR; ++k) EXPECT_EQ(::strs.STR_A[k], "") << k;
 }
 
 TEST_F(Strings, MissingFileStopsWith2) {
-    SPATH = "none.txt";
+    ::strs.SPATH = "none.txt";
     try {
         READ_STRINGS();
         FAIL();
@@ -86,16 +86,16 @@ TEST(Scramble, BitPrimitives) {
 }
 
 TEST(Scramble, StartUpPathUnscramblesToTheShippedStringsFile) {
-    LOAD_SPATH();
-    std::string stored = SPATH;
+    load_spath();
+    std::string stored = ::strs.SPATH;
     DECODE_SPATH();
-    EXPECT_EQ(SPATH, "coilstrs.txt");
+    EXPECT_EQ(::strs.SPATH, "coilstrs.txt");
     // Scrambling is its own inverse: decoding the plain path gives the stored form back.
     DECODE_SPATH();
-    EXPECT_EQ(SPATH, stored);
-    SPATH.clear();
+    EXPECT_EQ(::strs.SPATH, stored);
+    ::strs.SPATH.clear();
     DECODE_SPATH();
-    EXPECT_EQ(SPATH, "");
+    EXPECT_EQ(::strs.SPATH, "");
 }
 
 TEST(Scramble, ShippedStringsFileLoadsThroughTheScrambledPath) {
@@ -105,10 +105,10 @@ TEST(Scramble, ShippedStringsFileLoadsThroughTheScrambledPath) {
         std::ifstream f(std::string(TEST_DATA_DIR) + "/coilstrs.txt", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }());
-    LOAD_SPATH();
+    load_spath();
     DECODE_SPATH();
     READ_STRINGS();
-    EXPECT_EQ(STR_A[1], "coil.cfg");
-    EXPECT_EQ(STR_A[2], "walls.txt");
-    EXPECT_EQ(STR_A[17], "coilpg0.txt");
+    EXPECT_EQ(::strs.STR_A[1], "coil.cfg");
+    EXPECT_EQ(::strs.STR_A[2], "walls.txt");
+    EXPECT_EQ(::strs.STR_A[17], "coilpg0.txt");
 }

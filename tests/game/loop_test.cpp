@@ -24,47 +24,47 @@ void tick_at(uint64_t t) {
 }
 
 void start_pacing() {
-    plat::gettime(TH, TM, TS, TS100);
-    TSO = TS;
-    DFLAG = true;
-    CNT01 = 0;
+    plat::gettime(::game.TH, ::game.TM, ::game.TS, ::game.TS100);
+    ::game.TSO = ::game.TS;
+    ::game.DFLAG = true;
+    ::game.CNT01 = 0;
 }
 
 }  // namespace
 
 TEST_F(Loop, DelayIsScaledByTheTicksOfEachWholeSecond) {
-    FIRSTRUN = true;
-    NCYCLES = 10;
-    FDEL = 20;
+    ::game.FIRSTRUN = true;
+    ::cfg.NCYCLES = 10;
+    ::cfg.FDEL = 20;
     plat::advance_fake_clock(500);
     start_pacing();
     // The partial second after the start never changes the delay.
     for (uint64_t t = 600; t < 1000; t += 100) tick_at(t);
     tick_at(1000);
-    EXPECT_EQ(FDEL, 20);
+    EXPECT_EQ(::cfg.FDEL, 20);
     // A whole second with 8 ticks: 20 * 8 / 10.
     for (uint64_t t = 1125; t < 2000; t += 125) tick_at(t);
     tick_at(2000);
-    EXPECT_EQ(FDEL, 16);
+    EXPECT_EQ(::cfg.FDEL, 16);
 }
 
 TEST_F(Loop, DelayStaysWhenNotCalibrating) {
-    FIRSTRUN = false;
-    NCYCLES = 10;
-    FDEL = 20;
+    ::game.FIRSTRUN = false;
+    ::cfg.NCYCLES = 10;
+    ::cfg.FDEL = 20;
     start_pacing();
     for (uint64_t t = 200; t <= 3000; t += 200) tick_at(t);
-    EXPECT_EQ(FDEL, 20);
+    EXPECT_EQ(::cfg.FDEL, 20);
 }
 
 TEST_F(Loop, ASlowMachineDrivesTheDelayToOneAndKeepsItThere) {
-    FIRSTRUN = true;
-    NCYCLES = 128;
-    FDEL = 7;
+    ::game.FIRSTRUN = true;
+    ::cfg.NCYCLES = 128;
+    ::cfg.FDEL = 7;
     start_pacing();
     // 20 ticks a second at most, whatever the delay.
     for (uint64_t t = 50; t <= 6000; t += 50) tick_at(t);
-    EXPECT_EQ(FDEL, 1);
+    EXPECT_EQ(::cfg.FDEL, 1);
 }
 
 // A short settings file gives a speed of 0; a hand-edited one any delay. Neither may take the
@@ -74,138 +74,141 @@ TEST_F(Loop, CalibrationKeepsTheDelayInRangeWhateverTheSettings) {
     struct Case {
         uint16_t ncycles;
         int32_t fdel, expect;
-    } cases[] = {{0, 0, 0}, {0, 40, 40}, {1, 2000000000, 65535}, {1, 65536, 65535},
-                 {1, 6000, 65535}};
+    } cases[] = {
+        {0, 0, 0}, {0, 40, 40}, {1, 2000000000, 65535}, {1, 65536, 65535}, {1, 6000, 65535}};
     for (const auto& c : cases) {
-        FIRSTRUN = true;
-        NCYCLES = c.ncycles;
-        FDEL = c.fdel;
+        ::game.FIRSTRUN = true;
+        ::cfg.NCYCLES = c.ncycles;
+        ::cfg.FDEL = c.fdel;
         start_pacing();
         // Ten ticks a second, over whole seconds.
         const uint64_t t0 = plat::ticks_ms();
         for (uint64_t t = t0 + 100; t <= t0 + 3000; t += 100) tick_at(t);
-        EXPECT_EQ(FDEL, c.expect) << c.fdel << " at " << c.ncycles;
+        EXPECT_EQ(::cfg.FDEL, c.expect) << c.fdel << " at " << c.ncycles;
     }
 }
 
 TEST_F(Loop, ATickWaitsAtMostTheLongestDelay) {
-    NUMP = 1;
-    NOFBTS = 0;
+    ::cfg.NUMP = 1;
+    ::cfg.NOFBTS = 0;
     SCH();
-    GAME_SETUP();
+    game_setup();
     struct Case {
         int32_t fdel;
         uint64_t waited;
     } cases[] = {{100, 100}, {65535, 65535}, {65536, 65535}, {82411520, 65535}, {-5, 0}};
     for (const auto& c : cases) {
-        FIRSTRUN = false;
-        FDEL = c.fdel;
+        ::game.FIRSTRUN = false;
+        ::cfg.FDEL = c.fdel;
         const uint64_t t0 = plat::ticks_ms();
-        TICK();
+        tick();
         EXPECT_EQ(plat::ticks_ms() - t0, c.waited) << c.fdel;
     }
 }
 
 TEST_F(Loop, GameStartsPausedWithEverythingDrawn) {
-    NUMP = 2;
-    NOFBTS = 0;
+    ::cfg.NUMP = 2;
+    ::cfg.NOFBTS = 0;
     SCH();
-    GAME_SETUP();
-    EXPECT_TRUE(PAUSE);
-    EXPECT_TRUE(LI[1] && LI[2] && !LI[3] && !LI[4]);
+    game_setup();
+    EXPECT_TRUE(::game.PAUSE);
+    EXPECT_TRUE(::arena.LI[1] && ::arena.LI[2] && !::arena.LI[3] && !::arena.LI[4]);
     for (int p = 1; p <= 2; ++p) {
-        EXPECT_EQ(NV[p], 3);
-        EXPECT_EQ(MAP[PIX[p][1]][PIY[p][1]], p);
+        EXPECT_EQ(::arena.NV[p], 3);
+        EXPECT_EQ(::arena.MAP[::arena.PIX[p][1]][::arena.PIY[p][1]], p);
     }
-    EXPECT_EQ(MAP[XPI[1]][YPI[1]], 0);
-    EXPECT_NE(plat::gfx::getpixel(XPI[1] * ES + 2, YPI[1] * ES + 2), 0);
+    EXPECT_EQ(::arena.MAP[::food.XPI[1]][::food.YPI[1]], 0);
+    EXPECT_NE(plat::gfx::getpixel(::food.XPI[1] * ::cfg.ES + 2, ::food.YPI[1] * ::cfg.ES + 2), 0);
     // The score panel below the arena.
-    EXPECT_EQ(gfx_text(1, GETMAXY() - 7, 5), "p1: 0");
+    EXPECT_EQ(gfx_text(1, max_y() - 7, 5), "p1: 0");
 }
 
 TEST_F(Loop, EveryGameCountsDeathsAndKillsFromZero) {
-    NUMP = 4;
-    NOFBTS = 0;
+    ::cfg.NUMP = 4;
+    ::cfg.NOFBTS = 0;
     SCH();
     for (int p = 1; p <= 4; ++p) {
-        FRAGI[p] = static_cast<int16_t>(p);
-        DEATHI[p] = static_cast<int16_t>(p + 4);
+        ::arena.FRAGI[p] = static_cast<int16_t>(p);
+        ::arena.DEATHI[p] = static_cast<int16_t>(p + 4);
     }
-    GAME_SETUP();
+    game_setup();
     for (int p = 1; p <= 4; ++p) {
-        EXPECT_EQ(FRAGI[p], 0) << p;
-        EXPECT_EQ(DEATHI[p], 0) << p;
+        EXPECT_EQ(::arena.FRAGI[p], 0) << p;
+        EXPECT_EQ(::arena.DEATHI[p], 0) << p;
     }
-    EXPECT_EQ(gfx_text(1, GETMAXY() - 7, 15), "p1: 0/0; p2: 0/");
+    EXPECT_EQ(gfx_text(1, max_y() - 7, 15), "p1: 0/0; p2: 0/");
 }
 
 TEST_F(Loop, TheBorderIsWallOnAllFourSidesOpenOrClosed) {
-    NUMP = 1;
-    NOFBTS = 0;
+    ::cfg.NUMP = 1;
+    ::cfg.NOFBTS = 0;
     for (bool open : {false, true}) {
-        TWALLS = open;
+        ::cfg.TWALLS = open;
         SCH();
-        GAME_SETUP();
+        game_setup();
         int missing = 0;
-        for (int x = 0; x < HM; ++x) missing += (MAP[x][0] != 5) + (MAP[x][VM - 1] != 5);
-        for (int y = 0; y < VM; ++y) missing += (MAP[0][y] != 5) + (MAP[HM - 1][y] != 5);
+        for (int x = 0; x < ::arena.HM; ++x)
+            missing += (::arena.MAP[x][0] != 5) + (::arena.MAP[x][::arena.VM - 1] != 5);
+        for (int y = 0; y < ::arena.VM; ++y)
+            missing += (::arena.MAP[0][y] != 5) + (::arena.MAP[::arena.HM - 1][y] != 5);
         EXPECT_EQ(missing, 0) << (open ? "open" : "closed") << " border";
     }
 }
 
 TEST_F(Loop, WholeGameWithTwoHumans) {
-    NUMP = 2;
-    NOFBTS = 0;
-    KBUF = false;
-    NCYCLES = 10;
-    FDEL = 100;
+    ::cfg.NUMP = 2;
+    ::cfg.NOFBTS = 0;
+    ::cfg.KBUF = false;
+    ::cfg.NCYCLES = 10;
+    ::cfg.FDEL = 100;
     SCH();
     // A key resumes the game; Esc ends it later; Enter leaves the end screen.
     plat::fake::keys_at(1000, "d");
     plat::fake::keys_at(3000, "\x1b");
     plat::fake::keys_at(4000, "x\r");
-    GAME();
-    EXPECT_FALSE(FIRSTRUN);
-    EXPECT_FALSE(LI[3] || LI[4]);
-    EXPECT_EQ(gfx_line(1), "1" + STR_A[63] + std::to_string(DEATHI[1]) + STR_A[64] +
-                               std::to_string(FRAGI[1]) + STR_A[65]);
+    run_game();
+    EXPECT_FALSE(::game.FIRSTRUN);
+    EXPECT_FALSE(::arena.LI[3] || ::arena.LI[4]);
+    EXPECT_EQ(gfx_line(1), "1" + ::strs.STR_A[63] + std::to_string(::arena.DEATHI[1]) +
+                               ::strs.STR_A[64] + std::to_string(::arena.FRAGI[1]) +
+                               ::strs.STR_A[65]);
     EXPECT_EQ(gfx_line(2).substr(0, 1), "2");
-    EXPECT_EQ(gfx_line(3), STR_A[66]);
+    EXPECT_EQ(gfx_line(3), ::strs.STR_A[66]);
     // The game's ticks ran between the resume and Esc: about 20 of them at 100 ms.
     EXPECT_GE(plat::ticks_ms(), 3000u);
 }
 
 TEST_F(Loop, DeadHumanComesBackOnlyAfterItsCountdownAndAKeyOfItsOwn) {
-    NUMP = 2;
-    NOFBTS = 0;
+    ::cfg.NUMP = 2;
+    ::cfg.NOFBTS = 0;
     SCH();
-    GAME_SETUP();
-    PAUSE = false;
+    game_setup();
+    ::game.PAUSE = false;
     // Kill snake 2 by hand: the way MOV leaves a dead snake.
-    for (int i = 1; i <= NV[2]; ++i) MAP[PIX[2][i]][PIY[2][i]] = 0;
-    LI[2] = false;
-    COUNTER[2] = 5;
-    QQQ = KE[2].substr(0, 1);
-    TICK();  // countdown 5 -> 4; the key is used up without effect
-    EXPECT_FALSE(LI[2]);
+    for (int i = 1; i <= ::arena.NV[2]; ++i) ::arena.MAP[::arena.PIX[2][i]][::arena.PIY[2][i]] = 0;
+    ::arena.LI[2] = false;
+    ::arena.COUNTER[2] = 5;
+    ::game.QQQ = ::cfg.KE[2].substr(0, 1);
+    tick();  // countdown 5 -> 4; the key is used up without effect
+    EXPECT_FALSE(::arena.LI[2]);
     for (int t = 0; t < 3; ++t) {
-        QQQ = "";
-        TICK();
+        ::game.QQQ = "";
+        tick();
     }
-    EXPECT_EQ(COUNTER[2], 1);
-    QQQ = "";
-    TICK();
-    EXPECT_EQ(COUNTER[2], 0);
-    EXPECT_FALSE(LI[2]);
-    QQQ = KE[2].substr(0, 1);
-    TICK();
-    EXPECT_TRUE(LI[2]);
-    EXPECT_TRUE(MOVED[2]);
+    EXPECT_EQ(::arena.COUNTER[2], 1);
+    ::game.QQQ = "";
+    tick();
+    EXPECT_EQ(::arena.COUNTER[2], 0);
+    EXPECT_FALSE(::arena.LI[2]);
+    ::game.QQQ = ::cfg.KE[2].substr(0, 1);
+    tick();
+    EXPECT_TRUE(::arena.LI[2]);
+    EXPECT_TRUE(::arena.MOVED[2]);
 }
 
 TEST_F(Loop, NoRoomForASnakeShowsTheFailureLines) {
-    NUMP = 1;
-    NOFBTS = 0;
+    ::cfg.NUMP = 1;
+    ::cfg.NOFBTS = 0;
     SCH();
     // A walls file that fills the whole arena.
     std::string walls = "80\r\n60\r\n";
@@ -215,11 +218,11 @@ TEST_F(Loop, NoRoomForASnakeShowsTheFailureLines) {
     }
     TempDir::write("walls.txt", walls);
     plat::fake::keys_at(1000, "\r");
-    GAME();
-    EXPECT_TRUE(TD);
-    EXPECT_EQ(gfx_line(1), STR_A[70]);
-    EXPECT_EQ(gfx_line(2), STR_A[71]);
-    EXPECT_EQ(gfx_line(3), STR_A[66]);
+    run_game();
+    EXPECT_TRUE(::arena.TD);
+    EXPECT_EQ(gfx_line(1), ::strs.STR_A[70]);
+    EXPECT_EQ(gfx_line(2), ::strs.STR_A[71]);
+    EXPECT_EQ(gfx_line(3), ::strs.STR_A[66]);
 }
 
 // A resolution chosen on the menu reaches the screen at the next start, but the game start
@@ -231,19 +234,19 @@ TEST_F(Loop, AfterAResolutionChangeTheGameFitsTheOpenScreen) {
         for (int16_t to = 1; to <= 4; ++to) {
             // The smallest and the largest cell size the arena page takes at the open screen.
             for (int es : {(width[from] + 79) / 80, height[from] / 10}) {
-                GRAPH_DONE();
-                RESCODE = from;
+                graph_done();
+                ::cfg.RESCODE = from;
                 GRAPH_INIT();
-                ES = static_cast<int16_t>(es);
+                ::cfg.ES = static_cast<int16_t>(es);
                 plat::fake::keys(std::string(1, static_cast<char>('0' + to)));
-                PAGE_RESOLUTION();
-                GAME_SETUP();
+                page_resolution();
+                game_setup();
                 const std::string at = std::to_string(from) + " -> " + std::to_string(to) +
                                        ", cell " + std::to_string(es) + " -> " +
-                                       std::to_string(ES);
+                                       std::to_string(::cfg.ES);
                 const int w = plat::gfx::width(), h = plat::gfx::height();
-                EXPECT_EQ(HM, std::min(w / ES, 80)) << at;
-                EXPECT_EQ(VM, std::min((h - 11) / ES, 60)) << at;
+                EXPECT_EQ(::arena.HM, std::min(w / ::cfg.ES, 80)) << at;
+                EXPECT_EQ(::arena.VM, std::min((h - 11) / ::cfg.ES, 60)) << at;
                 // The walls (dark grey) end with the border, on the screen, above the panel.
                 plat::gfx::Rect r{w, h, -1, -1};
                 for (int y = 0; y < h; ++y)
@@ -254,16 +257,16 @@ TEST_F(Loop, AfterAResolutionChangeTheGameFitsTheOpenScreen) {
                         }
                 EXPECT_EQ(r.x1, 1) << at;
                 EXPECT_EQ(r.y1, 1) << at;
-                EXPECT_EQ(r.x2, HM * ES - 1) << at;
-                EXPECT_EQ(r.y2, VM * ES - 1) << at;
-                EXPECT_LE(VM * ES, h - 11) << at;
+                EXPECT_EQ(r.x2, ::arena.HM * ::cfg.ES - 1) << at;
+                EXPECT_EQ(r.y2, ::arena.VM * ::cfg.ES - 1) << at;
+                EXPECT_LE(::arena.VM * ::cfg.ES, h - 11) << at;
                 EXPECT_EQ(gfx_text(1, h - 8, 3), "p1:") << at;
                 // Quit, then start again: the saved cell size needs no correction.
                 SCH();
-                const int16_t saved = ES;
+                const int16_t saved = ::cfg.ES;
                 INIT();
-                EXPECT_EQ(ES, saved) << at;
-                EXPECT_EQ(RESCODE, to) << at;
+                EXPECT_EQ(::cfg.ES, saved) << at;
+                EXPECT_EQ(::cfg.RESCODE, to) << at;
             }
         }
     }
@@ -272,44 +275,44 @@ TEST_F(Loop, AfterAResolutionChangeTheGameFitsTheOpenScreen) {
 // A snake eats the food on a field it fills up: no cell is left for the next food, and the end
 // screen says so.
 TEST_F(Loop, NoRoomForTheFoodIsWhatTheEndScreenSays) {
-    NUMP = 1;
-    NOFBTS = 0;
+    ::cfg.NUMP = 1;
+    ::cfg.NOFBTS = 0;
     SCH();
-    GAME_SETUP();
-    ASSERT_FALSE(TD);
-    const int16_t ax = static_cast<int16_t>(PIX[1][1] + 1), ay = PIY[1][1];
-    for (int x = 0; x < HM; ++x)
-        for (int y = 0; y < VM; ++y)
-            if (MAP[x][y] == 0) MAP[x][y] = 5;
-    MAP[ax][ay] = 0;
-    XPI[1] = ax;
-    YPI[1] = ay;
-    DI[1] = 1;
-    NI[1] = static_cast<int16_t>(NV[1] + 1);  // growth owed: the tail stays
-    PAUSE = false;
-    QQQ.clear();
-    TICK();
-    ASSERT_TRUE(EXT && TD);
+    game_setup();
+    ASSERT_FALSE(::arena.TD);
+    const int16_t ax = static_cast<int16_t>(::arena.PIX[1][1] + 1), ay = ::arena.PIY[1][1];
+    for (int x = 0; x < ::arena.HM; ++x)
+        for (int y = 0; y < ::arena.VM; ++y)
+            if (::arena.MAP[x][y] == 0) ::arena.MAP[x][y] = 5;
+    ::arena.MAP[ax][ay] = 0;
+    ::food.XPI[1] = ax;
+    ::food.YPI[1] = ay;
+    ::arena.DI[1] = 1;
+    ::arena.NI[1] = static_cast<int16_t>(::arena.NV[1] + 1);  // growth owed: the tail stays
+    ::game.PAUSE = false;
+    ::game.QQQ.clear();
+    tick();
+    ASSERT_TRUE(::arena.EXT && ::arena.TD);
     plat::fake::keys("\r");
-    END_SCREEN();
-    EXPECT_EQ(gfx_line(1), STR_A[70]);
+    end_screen();
+    EXPECT_EQ(gfx_line(1), ::strs.STR_A[70]);
     EXPECT_NE(gfx_line(1).find("food"), std::string::npos) << gfx_line(1);
 }
 
 // With unused keys kept, keys still queued when a game ends never reach the next game.
 TEST_F(Loop, KeysQueuedWhenAGameEndsAreDroppedAtTheNextStart) {
-    NUMP = 2;
-    NOFBTS = 0;
-    KBUF = true;
+    ::cfg.NUMP = 2;
+    ::cfg.NOFBTS = 0;
+    ::cfg.KBUF = true;
     SCH();
     // Player 2 presses three keys in the pass that Esc ends: one is taken, two stay queued.
     plat::fake::keys_at(1000, "d");
     plat::fake::keys_at(2000, "wad\x1b");
     plat::fake::keys_at(3000, "\r");
-    GAME();
-    ASSERT_EQ(DDD, "ad");
-    GAME_SETUP();
-    EXPECT_EQ(DDD, "");
-    INPUT_STAGE();
-    EXPECT_EQ(QQQ, "");
+    run_game();
+    ASSERT_EQ(::game.DDD, "ad");
+    game_setup();
+    EXPECT_EQ(::game.DDD, "");
+    input_stage();
+    EXPECT_EQ(::game.QQQ, "");
 }

@@ -24,44 +24,41 @@ TEST_F(Menu, NumberOfSnakesRefusesNothingTypedAndAsksAgain) {
     plat::fake::keys("2\r");  // nothing typed reads as 0, out of range
     plat::fake::keys("x");    // the key after the refusal message
     plat::fake::keys("3\r9");
-    NUMP = 2;
-    MAIN_MENU();
-    EXPECT_EQ(NUMP, 3);
+    ::cfg.NUMP = 2;
+    main_menu();
+    EXPECT_EQ(::cfg.NUMP, 3);
     EXPECT_EQ(file_line("coil.cfg", 3), "3");
 }
 
 TEST_F(Menu, RefusalShowsItsMessageOnThePromptLine) {
     plat::fake::keys("2\r");
     try {
-        MAIN_MENU();
-    } catch (const plat::fake::OutOfKeys&) {
-    }
-    EXPECT_EQ(gfx_text(24, 460, static_cast<int>(STR_A[32].size())), STR_A[32]);
+        main_menu();
+    } catch (const plat::fake::OutOfKeys&) {}
+    EXPECT_EQ(gfx_text(24, 460, static_cast<int>(::strs.STR_A[32].size())), ::strs.STR_A[32]);
 }
 
 TEST_F(Menu, PromptNamesItsItem) {
     plat::fake::keys("3");
     try {
-        MAIN_MENU();
-    } catch (const plat::fake::OutOfKeys&) {
-    }
-    std::string prompt = STR_A[31] + "3: ";
+        main_menu();
+    } catch (const plat::fake::OutOfKeys&) {}
+    std::string prompt = ::strs.STR_A[31] + "3: ";
     EXPECT_EQ(gfx_text(24, 460, static_cast<int>(prompt.size())), prompt);
 }
 
 TEST_F(Menu, MainMenuShowsItsLinesAndValues) {
-    NUMP = 3;
-    NCYCLES = 12;
+    ::cfg.NUMP = 3;
+    ::cfg.NCYCLES = 12;
     try {
-        MAIN_MENU();
-    } catch (const plat::fake::OutOfKeys&) {
-    }
-    EXPECT_EQ(gfx_line(1), STR_A[18]);
-    EXPECT_EQ(gfx_text(8, 20, static_cast<int>(STR_A[19].size())), STR_A[19]);
+        main_menu();
+    } catch (const plat::fake::OutOfKeys&) {}
+    EXPECT_EQ(gfx_line(1), ::strs.STR_A[18]);
+    EXPECT_EQ(gfx_text(8, 20, static_cast<int>(::strs.STR_A[19].size())), ::strs.STR_A[19]);
     EXPECT_EQ(gfx_text(190, 20, 1), "3");
     EXPECT_EQ(gfx_text(190, 30, 2), "12");
-    EXPECT_EQ(gfx_line(4), STR_A[21]);
-    EXPECT_EQ(gfx_line(13), STR_A[28]);
+    EXPECT_EQ(gfx_line(4), ::strs.STR_A[21]);
+    EXPECT_EQ(gfx_line(13), ::strs.STR_A[28]);
     EXPECT_EQ(gfx_text(8, 460, 1), ">");
 }
 
@@ -73,20 +70,25 @@ TEST_F(Menu, SpeedChangeRescalesTheDelay) {
         int32_t expect;
         bool recalibrate;
     } cases[] = {
-        {10, 100, 10, 100, false}, {10, 100, 20, 50, true}, {1, 50, 128, 1, true},
-        {10, 25, 20, 12, true},    {10, 35, 20, 18, true},  {20, 50, 10, 100, true},
+        {10, 100, 10, 100, false},
+        {10, 100, 20, 50, true},
+        {1, 50, 128, 1, true},
+        {10, 25, 20, 12, true},
+        {10, 35, 20, 18, true},
+        {20, 50, 10, 100, true},
         // Delays of a hand-edited settings file stay within what the delay can hold.
-        {128, 2000000000, 1, INT32_MAX, true}, {128, -2000000000, 1, INT32_MIN, true},
+        {128, 2000000000, 1, INT32_MAX, true},
+        {128, -2000000000, 1, INT32_MIN, true},
         {10, -30, 20, -15, true},
     };
     for (const auto& c : cases) {
-        NCYCLES = c.from;
-        FDEL = c.fdel;
-        FIRSTRUN = false;
-        SPEED_CHANGE(c.to);
-        EXPECT_EQ(FDEL, c.expect) << c.fdel << " at " << c.from << " to " << c.to;
-        EXPECT_EQ(NCYCLES, c.recalibrate ? c.to : c.from);
-        EXPECT_EQ(FIRSTRUN, c.recalibrate);
+        ::cfg.NCYCLES = c.from;
+        ::cfg.FDEL = c.fdel;
+        ::game.FIRSTRUN = false;
+        speed_change(c.to);
+        EXPECT_EQ(::cfg.FDEL, c.expect) << c.fdel << " at " << c.from << " to " << c.to;
+        EXPECT_EQ(::cfg.NCYCLES, c.recalibrate ? c.to : c.from);
+        EXPECT_EQ(::game.FIRSTRUN, c.recalibrate);
     }
 }
 
@@ -96,33 +98,34 @@ TEST_F(Menu, ShortPageFileShowsItsLinesThenEmptyOnes) {
     EXPECT_EQ(gfx_line(1), "first");
     EXPECT_EQ(gfx_line(3), "third");
     for (int r = 4; r <= 45; ++r) EXPECT_EQ(gfx_line(r), "") << r;
-    EXPECT_EQ(X, 8);
-    EXPECT_EQ(Y, 10);
+    EXPECT_EQ(::disp.X, 8);
+    EXPECT_EQ(::disp.Y, 10);
 }
 
 TEST_F(Menu, ArenaSizeFollowsResolutionAndCellSize) {
     struct Case {
         int16_t rescode, es, hm, vm;
     } cases[] = {
-        {1, 8, 80, 58}, {1, 48, 13, 9}, {2, 10, 80, 58}, {3, 13, 78, 58}, {4, 16, 80, 60}, {4, 35, 36, 28},
+        {1, 8, 80, 58},  {1, 48, 13, 9},  {2, 10, 80, 58},
+        {3, 13, 78, 58}, {4, 16, 80, 60}, {4, 35, 36, 28},
     };
     for (const auto& c : cases) {
-        GRAPH_DONE();
-        RESCODE = c.rescode;
+        graph_done();
+        ::cfg.RESCODE = c.rescode;
         GRAPH_INIT();
-        ES = c.es;
+        ::cfg.ES = c.es;
         plat::fake::keys("9");
-        MAIN_MENU();
-        EXPECT_EQ(HM, c.hm) << c.rescode << "/" << c.es;
-        EXPECT_EQ(VM, c.vm) << c.rescode << "/" << c.es;
+        main_menu();
+        EXPECT_EQ(::arena.HM, c.hm) << c.rescode << "/" << c.es;
+        EXPECT_EQ(::arena.VM, c.vm) << c.rescode << "/" << c.es;
     }
 }
 
 TEST_F(Menu, UnlistedKeysOnlyRedrawTheMenu) {
     plat::fake::keys(std::string("x0\0H9", 5));
-    int16_t nump = NUMP;
-    MAIN_MENU();
-    EXPECT_EQ(NUMP, nump);
+    int16_t nump = ::cfg.NUMP;
+    main_menu();
+    EXPECT_EQ(::cfg.NUMP, nump);
 }
 
 // The damaged-files screen reads one key, waits for a second and only then starts the crash
@@ -135,13 +138,13 @@ TEST_F(Menu, DamagedDataFileShowsTheCrashScreenOnlyAfterTwoKeys) {
     std::ofstream("coilpg3.txt", std::ios::app) << "one line more\r\n";
     // The crash screen pauses FDEL / 128 ms per letter; with no pause it would never let the
     // fake clock reach the next key.
-    FDEL = 1280;
+    ::cfg.FDEL = 1280;
     SCH();
-    GRAPH_DONE();
+    graph_done();
     plat::fake::keys("a");
     plat::fake::keys_at(1000, "b");
     plat::fake::keys_at(2000, "c");
-    EXPECT_FALSE(STARTUP());
+    EXPECT_FALSE(startup());
     EXPECT_EQ(plat::queued_keys(), 1);
     EXPECT_EQ(plat::readkey(), 'c');
 }

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "controls/controls.h"
 #include "display/display.h"
 #include "files/settings.h"
 #include "files/strings.h"
-#include "controls/controls.h"
 #include "game/game.h"
 #include "platform/fake/fake.h"
 #include "platform/keyboard.h"
@@ -31,60 +31,62 @@ void run_until_out(Page page, const std::string& keys) {
     try {
         run(page, keys);
         ADD_FAILURE() << "the page ended";
-    } catch (const plat::fake::OutOfKeys&) {
-    }
+    } catch (const plat::fake::OutOfKeys&) {}
 }
 
 }  // namespace
 
 TEST_F(Pages, ComputerPlayersTakeNothingTypedAsZero) {
-    NOFBTS = 3;
-    run(PAGE_BOTS, "1\r9");
-    EXPECT_EQ(NOFBTS, 0);
-    EXPECT_EQ(CH, '?');
+    ::cfg.NOFBTS = 3;
+    run(page_bots, "1\r9");
+    EXPECT_EQ(::cfg.NOFBTS, 0);
+    EXPECT_EQ(::disp.CH, '?');
 }
 
 TEST_F(Pages, ArenaRandomWallsAndCellSizeBounds) {
-    run(PAGE_ARENA, "10\r9");
-    EXPECT_EQ(FLP_I, 0);
+    run(page_arena, "10\r9");
+    EXPECT_EQ(::cfg.FLP_I, 0);
     struct Case {
         int16_t rescode;
         std::string typed;
         int16_t expect;
     } cases[] = {
-        {1, "7\rx8\r", 8}, {1, "49\rx48\r", 48}, {3, "12\rx13\r", 13}, {4, "15\rx16\r", 16},
+        {1, "7\rx8\r", 8},
+        {1, "49\rx48\r", 48},
+        {3, "12\rx13\r", 13},
+        {4, "15\rx16\r", 16},
     };
     for (const auto& c : cases) {
-        GRAPH_DONE();
-        RESCODE = c.rescode;
+        graph_done();
+        ::cfg.RESCODE = c.rescode;
         GRAPH_INIT();
-        ES = 30;
-        run(PAGE_ARENA, "2" + c.typed + "9");
-        EXPECT_EQ(ES, c.expect) << c.typed;
+        ::cfg.ES = 30;
+        run(page_arena, "2" + c.typed + "9");
+        EXPECT_EQ(::cfg.ES, c.expect) << c.typed;
     }
 }
 
 TEST_F(Pages, OptionsAndKeysWriteTheSettingsAfterEveryKeyTheLeaveKeyToo) {
-    bool kmode = KMODE;
-    run_until_out(PAGE_OPTIONS, "3");
+    bool kmode = ::cfg.KMODE;
+    run_until_out(page_options, "3");
     EXPECT_EQ(file_line("coil.cfg", 20), !kmode ? "1" : "0");
-    run_until_out(PAGE_OPTIONS, "3");
+    run_until_out(page_options, "3");
     EXPECT_EQ(file_line("coil.cfg", 20), kmode ? "1" : "0");
-    EXPECT_EQ(KMODE, kmode);
-    run_until_out(PAGE_OPTIONS, "x");
+    EXPECT_EQ(::cfg.KMODE, kmode);
+    run_until_out(page_options, "x");
     std::remove("coil.cfg");
-    run(PAGE_OPTIONS, "9");
-    EXPECT_EQ(file_line("coil.cfg", 23), RC ? "1" : "0");
+    run(page_options, "9");
+    EXPECT_EQ(file_line("coil.cfg", 23), ::cfg.RC ? "1" : "0");
     std::remove("coil.cfg");
-    run(PAGE_KEYS, "9");
-    EXPECT_EQ(file_line("coil.cfg", 7), KE[1]);
+    run(page_keys, "9");
+    EXPECT_EQ(file_line("coil.cfg", 7), ::cfg.KE[1]);
 }
 
 TEST_F(Pages, KeysTypedForAPlayerGoToThatPlayersLine) {
     for (int p = 1; p <= 4; ++p) {
-        const std::string before[5] = {"", KE[1], KE[2], KE[3], KE[4]};
+        const std::string before[5] = {"", ::cfg.KE[1], ::cfg.KE[2], ::cfg.KE[3], ::cfg.KE[4]};
         const std::string typed = "qzx" + std::to_string(p);
-        run(PAGE_KEYS, std::to_string(p) + typed + "9");
+        run(page_keys, std::to_string(p) + typed + "9");
         for (int q = 1; q <= 4; ++q)
             EXPECT_EQ(file_line("coil.cfg", 6 + q), q == p ? typed : before[q])
                 << "keys typed for player " << p;
@@ -92,38 +94,38 @@ TEST_F(Pages, KeysTypedForAPlayerGoToThatPlayersLine) {
 }
 
 TEST_F(Pages, OptionValuesAreAskedInTheirRanges) {
-    run(PAGE_OPTIONS, "21001\rx1000\r6\r9");
-    EXPECT_EQ(DHHC, 1000);
-    EXPECT_EQ(IMMC, 0);
-    run(PAGE_OPTIONS, "a9");
-    EXPECT_TRUE(RC);
+    run(page_options, "21001\rx1000\r6\r9");
+    EXPECT_EQ(::cfg.DHHC, 1000);
+    EXPECT_EQ(::cfg.IMMC, 0);
+    run(page_options, "a9");
+    EXPECT_TRUE(::cfg.RC);
 }
 
 TEST_F(Pages, FlagWordsAreCutToFourCharacters) {
-    STR_A[53] = "enabled";
-    STR_A[54] = "disabled";
-    KMODE = true;
-    TWALLS = false;
-    run_until_out(PAGE_OPTIONS, "");
-    std::string kmode = STR_A[69] + "enab";
+    ::strs.STR_A[53] = "enabled";
+    ::strs.STR_A[54] = "disabled";
+    ::cfg.KMODE = true;
+    ::cfg.TWALLS = false;
+    run_until_out(page_options, "");
+    std::string kmode = ::strs.STR_A[69] + "enab";
     EXPECT_EQ(gfx_text(8, 30, static_cast<int>(kmode.size()) + 1), kmode + " ");
-    std::string twalls = STR_A[61] + "disa";
+    std::string twalls = ::strs.STR_A[61] + "disa";
     EXPECT_EQ(gfx_text(8, 70, static_cast<int>(twalls.size()) + 1), twalls + " ");
-    EXPECT_EQ(gfx_line(9), "a. Relative control: " + std::string(RC ? "on" : "off"));
+    EXPECT_EQ(gfx_line(9), "a. Relative control: " + std::string(::cfg.RC ? "on" : "off"));
 }
 
 TEST_F(Pages, ResolutionPageMarksTheChoiceAndLeavesOnADigit) {
-    RESCODE = 2;
-    run_until_out(PAGE_RESOLUTION, "");
-    EXPECT_EQ(gfx_line(1), STR_A[38]);
-    EXPECT_EQ(gfx_line(2), STR_A[39] + " *");
+    ::cfg.RESCODE = 2;
+    run_until_out(page_resolution, "");
+    EXPECT_EQ(gfx_line(1), ::strs.STR_A[38]);
+    EXPECT_EQ(gfx_line(2), ::strs.STR_A[39] + " *");
     EXPECT_EQ(gfx_line(4), "4. 1280x1024");
-    run(PAGE_RESOLUTION, "2");
-    EXPECT_EQ(RESCODE, 2);
-    EXPECT_EQ(CH, '?');
+    run(page_resolution, "2");
+    EXPECT_EQ(::cfg.RESCODE, 2);
+    EXPECT_EQ(::disp.CH, '?');
     // Any other key is refused with the message, then one key, then the page again.
-    run(PAGE_RESOLUTION, "xy4");
-    EXPECT_EQ(RESCODE, 4);
+    run(page_resolution, "xy4");
+    EXPECT_EQ(::cfg.RESCODE, 4);
 }
 
 TEST_F(Pages, NineLeavesEveryPageAndDoesNotQuit) {
@@ -132,7 +134,7 @@ TEST_F(Pages, NineLeavesEveryPageAndDoesNotQuit) {
     plat::fake::keys("79");
     plat::fake::keys("89");
     plat::fake::keys("9");
-    MAIN_MENU();
+    main_menu();
     EXPECT_TRUE(plat::queued_keys() == 0);
 }
 
@@ -144,7 +146,7 @@ TEST_F(Pages, LabelsEndInABlankBeforeTheirValues) {
     } labels[] = {{19, 190}, {20, 190}, {36, 408}, {42, 240}, {43, 240}, {67, 0}, {68, 0},
                   {69, 0},   {58, 0},   {59, 0},   {60, 0},   {61, 0},   {62, 0}};
     for (const auto& l : labels) {
-        const std::string& s = STR_A[l.line];
+        const std::string& s = ::strs.STR_A[l.line];
         ASSERT_FALSE(s.empty()) << l.line;
         EXPECT_EQ(s.back(), ' ') << "line " << l.line << ": \"" << s << "\"";
         if (l.value_x > 0) {
@@ -156,7 +158,7 @@ TEST_F(Pages, LabelsEndInABlankBeforeTheirValues) {
 // The key bindings page names the keys the key-entry dialogue takes: letters, the digits 1 to 9,
 // the apostrophe and the punctuation of the line's last word; the rest of ! to / is passed over.
 TEST_F(Pages, TheKeyLineNamesTheKeysThatEntryTakes) {
-    const std::string& line = STR_A[72];
+    const std::string& line = ::strs.STR_A[72];
     const std::string listed = line.substr(line.rfind(' ') + 1);
     EXPECT_NE(line.find("1-9"), std::string::npos) << line;
     EXPECT_NE(line.find(" ' "), std::string::npos) << line;

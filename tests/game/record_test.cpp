@@ -8,15 +8,15 @@
 #include "arena/arena.h"
 #include "display/display.h"
 #include "files/settings.h"
+#include "files/strings.h"
 #include "game/game.h"
 #include "game/record.h"
+#include "platform/dosfile.h"
 #include "platform/error.h"
 #include "platform/fake/fake.h"
-#include "platform/dosfile.h"
 #include "tests/golden/golden.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/screen_text.h"
-#include "files/strings.h"
 
 namespace {
 
@@ -24,10 +24,10 @@ using Record = GameFixture;
 
 // A short game of one computer player and one human who turns now and then.
 void play_game() {
-    NUMP = 2;
-    NOFBTS = 1;
-    NCYCLES = 50;
-    FDEL = 20;
+    ::cfg.NUMP = 2;
+    ::cfg.NOFBTS = 1;
+    ::cfg.NCYCLES = 50;
+    ::cfg.FDEL = 20;
     SCH();
     plat::fake::keys_at(100, "d");
     plat::fake::keys_at(700, "s");
@@ -35,12 +35,10 @@ void play_game() {
     plat::fake::keys_at(1500, std::string("\0\x48", 2));
     plat::fake::keys_at(3000, "\x1b");
     plat::fake::keys_at(4000, "\r");
-    GAME();
+    run_game();
 }
 
-std::string golden_file() {
-    return golden::folder() + "/coilgfx_humans_effects.rec";
-}
+std::string golden_file() { return golden::folder() + "/coilgfx_humans_effects.rec"; }
 
 }  // namespace
 
@@ -52,8 +50,8 @@ TEST_F(Record, EveryGameIsSavedAndReadsBackAsItWasWritten) {
     EXPECT_EQ(rec::encode(r), bytes);
     EXPECT_TRUE(r.outcome == rec::outcome_now());
     EXPECT_EQ(r.start.nump, 2);
-    EXPECT_EQ(r.start.ke[2], KE[2]);
-    EXPECT_EQ(r.start.hm, HM);
+    EXPECT_EQ(r.start.ke[2], ::cfg.KE[2]);
+    EXPECT_EQ(r.start.hm, ::arena.HM);
     // No file of its own is left beside it.
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator("."))
@@ -62,15 +60,15 @@ TEST_F(Record, EveryGameIsSavedAndReadsBackAsItWasWritten) {
 }
 
 TEST_F(Record, ComputerPlayersAloneRecordOnlyRunsOfEmptyPasses) {
-    NUMP = 4;
-    NOFBTS = 4;
-    NCYCLES = 128;
-    FDEL = 8;
+    ::cfg.NUMP = 4;
+    ::cfg.NOFBTS = 4;
+    ::cfg.NCYCLES = 128;
+    ::cfg.FDEL = 8;
     SCH();
     plat::fake::keys_at(100, "x");
     plat::fake::keys_at(60000, "\x1b");
     plat::fake::keys_at(61000, "\r");
-    GAME();
+    run_game();
     // About 7 500 passes: the first key, Esc, and the runs between them.
     EXPECT_GT(rec::current().outcome.passes, 7000u);
     EXPECT_LE(rec::current().stream.size(), 12u);
@@ -82,7 +80,7 @@ TEST_F(Record, AGameThatCannotBeSavedLeavesTheOldRecordingAndGoesOn) {
     play_game();
     EXPECT_EQ(TempDir::read(rec::LAST_FILE), "the old recording");
     // The game went on to its end screen.
-    EXPECT_EQ(gfx_line(NUMP + 1), STR_A[66]);
+    EXPECT_EQ(gfx_line(::cfg.NUMP + 1), ::strs.STR_A[66]);
 }
 
 TEST_F(Record, AFolderInThePlaceOfTheRecordingStaysAndNothingIsLeftBeside) {
@@ -180,17 +178,17 @@ TEST_F(Record, DuringAReplayOnlyEscAndPDoAnything) {
         plat::fake::install();
         rec::load(golden_file());
         rec::settings();
-        GRAPH_DONE();
+        graph_done();
         GRAPH_INIT();
         // During the game's first seconds on the fake clock.
         plat::fake::keys_at(2000, c.keys);
         if (c.to_the_end) {
-            PLAY();
+            play();
             EXPECT_TRUE(rec::outcome_now() == rec::current().outcome) << c.keys;
         } else {
             // A replay held by p with no key to follow waits for one.
             try {
-                PLAY();
+                play();
                 EXPECT_LT(rec::outcome_now().passes, rec::current().outcome.passes) << c.keys;
             } catch (const plat::fake::OutOfKeys&) {
                 EXPECT_STREQ(c.keys, "p");

@@ -22,12 +22,12 @@ protected:
     void SetUp() override {
         ArenaTest::SetUp();
         plat::fake::install();
-        KE[1] = "wads";
-        KE[2] = "ijlk";
-        KE[3] = "tfhg";
-        KE[4] = "8465";
-        NUMP = 2;
-        NOFBTS = 0;
+        ::cfg.KE[1] = "wads";
+        ::cfg.KE[2] = "ijlk";
+        ::cfg.KE[3] = "tfhg";
+        ::cfg.KE[4] = "8465";
+        ::cfg.NUMP = 2;
+        ::cfg.NOFBTS = 0;
     }
     void TearDown() override {
         plat::fake::uninstall();
@@ -37,22 +37,12 @@ protected:
 
 // Snake 1 heading right and snake 2 heading up both aim at cell (4, 2).
 const std::vector<std::string> CROSSING = {
-    "#######",
-    "#.....#",
-    "#11a..#",
-    "#...b.#",
-    "#...2.#",
-    "#...2.#",
-    "#######",
+    "#######", "#.....#", "#11a..#", "#...b.#", "#...2.#", "#...2.#", "#######",
 };
 
 // Snake 2 alone, heading left, with room for snake 1 above it.
 const std::vector<std::string> SNAKE_2_ALONE = {
-    "##############",
-    "#............#",
-    "#............#",
-    "#..b2........#",
-    "##############",
+    "##############", "#............#", "#............#", "#..b2........#", "##############",
 };
 
 }  // namespace
@@ -62,17 +52,18 @@ TEST_F(Tick, ImmunityAndDoubleHeadEndAfterTheirCounts) {
         const char* effect;
         bool* flag;
         int16_t* count;
-    } cases[] = {{"immunity", IMI, IMC}, {"double head", DHEAD, DHC}};
+    } cases[] = {{"immunity", ::arena.IMI, ::arena.IMC},
+                 {"double head", ::arena.DHEAD, ::arena.DHC}};
     for (const auto& c : cases) {
         picture({"#########", "#1a.....#", "#########"});
-        NUMP = 1;
+        ::cfg.NUMP = 1;
         c.flag[1] = true;
         c.count[1] = 3;
-        TICK();
-        TICK();
+        tick();
+        tick();
         EXPECT_TRUE(c.flag[1]) << c.effect << " ended early";
         EXPECT_EQ(c.count[1], 1) << c.effect;
-        TICK();
+        tick();
         EXPECT_FALSE(c.flag[1]) << c.effect << " outlived its count";
         EXPECT_EQ(c.count[1], 0) << c.effect;
         c.flag[1] = false;
@@ -81,32 +72,32 @@ TEST_F(Tick, ImmunityAndDoubleHeadEndAfterTheirCounts) {
 
 TEST_F(Tick, ADeadComputerPlayerIsBackAtTheStartOfTheTickAndMovesInIt) {
     picture(SNAKE_2_ALONE);
-    NOFBTS = 1;
-    LI[1] = false;
-    NI[1] = 0;
-    TICK();
-    ASSERT_TRUE(LI[1]);
-    EXPECT_TRUE(MOVED[1]);
-    EXPECT_EQ(NI[1], 3);
+    ::cfg.NOFBTS = 1;
+    ::arena.LI[1] = false;
+    ::arena.NI[1] = 0;
+    tick();
+    ASSERT_TRUE(::arena.LI[1]);
+    EXPECT_TRUE(::arena.MOVED[1]);
+    EXPECT_EQ(::arena.NI[1], 3);
     // Placed with its tail at some x, head at x + 2, then one step right.
-    EXPECT_EQ(NV[1], 3);
-    EXPECT_EQ(PIX[1][1], PIX[1][3] + 2);
-    EXPECT_EQ(MAP[PIX[1][1]][PIY[1][1]], 1);
+    EXPECT_EQ(::arena.NV[1], 3);
+    EXPECT_EQ(::arena.PIX[1][1], ::arena.PIX[1][3] + 2);
+    EXPECT_EQ(::arena.MAP[::arena.PIX[1][1]][::arena.PIY[1][1]], 1);
     EXPECT_EQ(arena_faults(), "");
 }
 
 TEST_F(Tick, ADeadHumanWaitsForItsCountdownAndAKeyOfItsOwn) {
     picture(SNAKE_2_ALONE);
-    NOFBTS = 0;
-    LI[1] = false;
-    COUNTER[1] = 2;
-    QQQ = "";
-    TICK();
-    EXPECT_FALSE(LI[1]) << "a human came back without a key";
-    QQQ = "w";
-    TICK();  // the countdown reaches 0 in this tick, so the key counts
-    EXPECT_TRUE(LI[1]);
-    EXPECT_TRUE(MOVED[1]);
+    ::cfg.NOFBTS = 0;
+    ::arena.LI[1] = false;
+    ::arena.COUNTER[1] = 2;
+    ::game.QQQ = "";
+    tick();
+    EXPECT_FALSE(::arena.LI[1]) << "a human came back without a key";
+    ::game.QQQ = "w";
+    tick();  // the countdown reaches 0 in this tick, so the key counts
+    EXPECT_TRUE(::arena.LI[1]);
+    EXPECT_TRUE(::arena.MOVED[1]);
 }
 
 TEST_F(Tick, TheKeysOfThePassSetTheMoveOrderAndASharedKeyBelongsToTheHighestPlayer) {
@@ -123,11 +114,11 @@ TEST_F(Tick, TheKeysOfThePassSetTheMoveOrderAndASharedKeyBelongsToTheHighestPlay
     };
     for (const auto& c : cases) {
         picture(CROSSING);
-        KE[2] = c.ke2;
-        QQQ = c.qqq;
-        TICK();
-        EXPECT_EQ(ORDER[1], c.first) << "keys \"" << c.qqq << "\", KE[2] " << c.ke2;
-        EXPECT_EQ(MAP[4][2], c.cell) << "keys \"" << c.qqq << "\", KE[2] " << c.ke2;
+        ::cfg.KE[2] = c.ke2;
+        ::game.QQQ = c.qqq;
+        tick();
+        EXPECT_EQ(::game.ORDER[1], c.first) << "keys \"" << c.qqq << "\", KE[2] " << c.ke2;
+        EXPECT_EQ(::arena.MAP[4][2], c.cell) << "keys \"" << c.qqq << "\", KE[2] " << c.ke2;
     }
 }
 
@@ -142,40 +133,41 @@ TEST_F(Tick, FoodReachedInOneTickIsEatenInTheNextWithTheEffectsRolledThen) {
     for (const auto& c : cases) {
         picture(c.rows);
         const int e = c.eater;
-        IMMC = 7;
-        DHHC = 9;
-        TICK();
-        EXPECT_TRUE(PRII[e]) << "snake " << e << ": the take was not remembered";
-        EXPECT_EQ(NI[e], 3) << "snake " << e << ": the food took effect in the tick it was reached";
-        EXPECT_FALSE(IMI[e]);
+        ::cfg.IMMC = 7;
+        ::cfg.DHHC = 9;
+        tick();
+        EXPECT_TRUE(::arena.PRII[e]) << "snake " << e << ": the take was not remembered";
+        EXPECT_EQ(::arena.NI[e], 3)
+            << "snake " << e << ": the food took effect in the tick it was reached";
+        EXPECT_FALSE(::arena.IMI[e]);
         // The next food out of the way, and the effects rolled when the old one was taken.
-        XPI[1] = 7;
-        YPI[1] = e == 1 ? 3 : 1;
-        BAD = false;
-        IMM = true;
-        DHH = true;
-        TICK();
-        EXPECT_FALSE(PRII[e]);
-        EXPECT_EQ(NI[e], 4) << "snake " << e;
-        EXPECT_EQ(NV[e], 4) << "snake " << e;
-        EXPECT_TRUE(IMI[e] && DHEAD[e]) << "snake " << e;
-        EXPECT_EQ(IMC[e], 7);
-        EXPECT_EQ(DHC[e], 9);
-        IMI[e] = DHEAD[e] = false;
-        IMC[e] = DHC[e] = 0;
+        ::food.XPI[1] = 7;
+        ::food.YPI[1] = e == 1 ? 3 : 1;
+        ::food.BAD = false;
+        ::food.IMM = true;
+        ::food.DHH = true;
+        tick();
+        EXPECT_FALSE(::arena.PRII[e]);
+        EXPECT_EQ(::arena.NI[e], 4) << "snake " << e;
+        EXPECT_EQ(::arena.NV[e], 4) << "snake " << e;
+        EXPECT_TRUE(::arena.IMI[e] && ::arena.DHEAD[e]) << "snake " << e;
+        EXPECT_EQ(::arena.IMC[e], 7);
+        EXPECT_EQ(::arena.DHC[e], 9);
+        ::arena.IMI[e] = ::arena.DHEAD[e] = false;
+        ::arena.IMC[e] = ::arena.DHC[e] = 0;
     }
 }
 
 TEST_F(Tick, ComputerPlayersChooseKeysWhileTheGameIsPaused) {
     picture({"#########", "#...*...#", "#.......#", "#..1a...#", "#.......#", "#########"});
-    NUMP = 1;
-    NOFBTS = 1;
+    ::cfg.NUMP = 1;
+    ::cfg.NOFBTS = 1;
     BOT_PRECALC();
-    PAUSE = true;
-    INPUT_STAGE();
-    EXPECT_TRUE(PAUSE);
-    EXPECT_EQ(DI[1], 4) << "the paused bot did not turn towards the food";
-    EXPECT_EQ(PIX[1][1], 4);
+    ::game.PAUSE = true;
+    input_stage();
+    EXPECT_TRUE(::game.PAUSE);
+    EXPECT_EQ(::arena.DI[1], 4) << "the paused bot did not turn towards the food";
+    EXPECT_EQ(::arena.PIX[1][1], 4);
 }
 
 TEST_F(Tick, RepeatedKeysAreKeptOnlyUnderRelativeControl) {
@@ -185,15 +177,15 @@ TEST_F(Tick, RepeatedKeysAreKeptOnlyUnderRelativeControl) {
     } cases[] = {{false, "w", ""}, {true, "d", "dd"}};
     for (const auto& c : cases) {
         picture({"#########", "#.......#", "#..1a...#", "#.......#", "#########"});
-        NUMP = 1;
-        RC = c.rc;
-        KBUF = true;
-        DDD.clear();
+        ::cfg.NUMP = 1;
+        ::cfg.RC = c.rc;
+        ::cfg.KBUF = true;
+        ::game.DDD.clear();
         // Up three times: under relative control each becomes the key of the heading (right).
         plat::fake::keys("www");
-        INPUT_STAGE();
-        EXPECT_EQ(QQQ, c.qqq) << "relative control " << c.rc;
-        EXPECT_EQ(DDD, c.ddd) << "relative control " << c.rc;
+        input_stage();
+        EXPECT_EQ(::game.QQQ, c.qqq) << "relative control " << c.rc;
+        EXPECT_EQ(::game.DDD, c.ddd) << "relative control " << c.rc;
     }
 }
 
@@ -202,21 +194,21 @@ using WholeGame = GameFixture;
 }
 
 TEST_F(WholeGame, MoreComputerPlayersThanSnakesLeaveTheOtherSlotsEmpty) {
-    NUMP = 1;
-    NOFBTS = 3;
-    NCYCLES = 128;
-    FDEL = 1;
+    ::cfg.NUMP = 1;
+    ::cfg.NOFBTS = 3;
+    ::cfg.NCYCLES = 128;
+    ::cfg.FDEL = 1;
     SCH();
-    GAME_SETUP();
-    PAUSE = false;
+    game_setup();
+    ::game.PAUSE = false;
     bool slot_taken = false;
-    for (int p = 0; p < 300 && !EXT; ++p) {
-        TICK();
-        INPUT_STAGE();
-        ASSERT_TRUE(LI[1]);
-        ASSERT_FALSE(LI[2] || LI[3] || LI[4]) << "pass " << p;
+    for (int p = 0; p < 300 && !::arena.EXT; ++p) {
+        tick();
+        input_stage();
+        ASSERT_TRUE(::arena.LI[1]);
+        ASSERT_FALSE(::arena.LI[2] || ::arena.LI[3] || ::arena.LI[4]) << "pass " << p;
         ASSERT_EQ(arena_faults(), "") << "pass " << p;
-        for (char q : QQQ) slot_taken = slot_taken || WHKEY(q) > 1;
+        for (char q : ::game.QQQ) slot_taken = slot_taken || WHKEY(q) > 1;
     }
     // The absent bots' keys are queued like any other and take slots of the move order.
     EXPECT_TRUE(slot_taken);

@@ -14,13 +14,13 @@ using DisplayTest = GfxTest;
 TEST_F(DisplayTest, ModeFollowsTheResolutionCode) {
     struct Case {
         int16_t code, maxx, maxy;
-    } cases[] = {{1, 639, 479},  {2, 799, 599}, {3, 1023, 767},
+    } cases[] = {{1, 639, 479},   {2, 799, 599}, {3, 1023, 767},
                  {4, 1279, 1023}, {0, 639, 479}, {5, 639, 479}};
     for (const Case& c : cases) {
-        RESCODE = c.code;
+        ::cfg.RESCODE = c.code;
         GRAPH_INIT();
-        EXPECT_EQ(GETMAXX(), c.maxx) << c.code;
-        EXPECT_EQ(GETMAXY(), c.maxy) << c.code;
+        EXPECT_EQ(max_x(), c.maxx) << c.code;
+        EXPECT_EQ(max_y(), c.maxy) << c.code;
         EXPECT_EQ(g::getcolor(), 15);
         EXPECT_EQ(count(0), (c.maxx + 1) * (c.maxy + 1));
     }
@@ -37,8 +37,8 @@ TEST_F(DisplayTest, SquarePaintsTheCellWithoutItsTopRowAndLeftColumn) {
     };
     for (const Case& c : cases) {
         CLR(0);
-        ES = c.es;
-        FILLCOLOR(6);
+        ::cfg.ES = c.es;
+        fill_color(6);
         SQUARE(c.x, c.y);
         g::Rect r = bounds(6);
         EXPECT_EQ(r.x1, c.painted.x1);
@@ -50,10 +50,10 @@ TEST_F(DisplayTest, SquarePaintsTheCellWithoutItsTopRowAndLeftColumn) {
 }
 
 TEST_F(DisplayTest, OutlinedCellKeepsItsFillInsideAndErasingLeavesNothing) {
-    ES = 8;
-    FILLCOLOR(5);
-    DRAWCOLOR(15);
-    III = true;
+    ::cfg.ES = 8;
+    fill_color(5);
+    draw_color(15);
+    ::disp.III = true;
     SQUARE(10, 20);  // inner square (81, 161) - (87, 167)
     for (int y = 161; y <= 167; ++y)
         for (int x = 81; x <= 87; ++x) {
@@ -62,21 +62,21 @@ TEST_F(DisplayTest, OutlinedCellKeepsItsFillInsideAndErasingLeavesNothing) {
         }
     EXPECT_EQ(count(15), 24);
     EXPECT_EQ(count(5), 25);
-    FILLCOLOR(0);
-    III = false;
+    fill_color(0);
+    ::disp.III = false;
     SQUARE(10, 20);
     EXPECT_EQ(count(0), 640 * 480);
 }
 
 TEST_F(DisplayTest, ClearShowsThePromptOnlyWhenAsked) {
     for (uint8_t t : {0, 1}) {
-        FILLCOLOR(3);
+        fill_color(3);
         g::bar(0, 0, 639, 479);
-        X = 300;
-        Y = 300;
+        ::disp.X = 300;
+        ::disp.Y = 300;
         CLR(t);
-        EXPECT_EQ(X, 8);
-        EXPECT_EQ(Y, 10);
+        EXPECT_EQ(::disp.X, 8);
+        EXPECT_EQ(::disp.Y, 10);
         EXPECT_EQ(g::getfillcolor(), 0);
         std::vector<uint8_t> got = screen();
         std::vector<Text> want;
@@ -87,21 +87,21 @@ TEST_F(DisplayTest, ClearShowsThePromptOnlyWhenAsked) {
 
 TEST_F(DisplayTest, CursorPositions) {
     INT1(3, 46);
-    EXPECT_EQ(X, 24);
-    EXPECT_EQ(Y, 460);
+    EXPECT_EQ(::disp.X, 24);
+    EXPECT_EQ(::disp.Y, 460);
     INT();
-    EXPECT_EQ(X, 8);
-    EXPECT_EQ(Y, 10);
-    GOTOXY(5, 2);
-    EXPECT_EQ(X, 40);
-    EXPECT_EQ(Y, 20);
+    EXPECT_EQ(::disp.X, 8);
+    EXPECT_EQ(::disp.Y, 10);
+    gotoxy(5, 2);
+    EXPECT_EQ(::disp.X, 40);
+    EXPECT_EQ(::disp.Y, 20);
 }
 
 TEST_F(DisplayTest, FrameIsADashedGreyOutlineOverAnUndrawnRingOfWalls) {
-    ES = 8;
-    HM = 80;
-    VM = 58;
-    FRAME(0, 0, HM - 1, VM - 1);
+    ::cfg.ES = 8;
+    ::arena.HM = 80;
+    ::arena.VM = 58;
+    FRAME(0, 0, ::arena.HM - 1, ::arena.VM - 1);
     // The outline runs from (8, 8) to (632, 456), each side with the dash pattern from its start.
     auto on = [](int k) { return (0xF8F8 >> (15 - k % 16)) & 1; };
     // The top side; its last pixel is also the first of the right side.
@@ -112,20 +112,20 @@ TEST_F(DisplayTest, FrameIsADashedGreyOutlineOverAnUndrawnRingOfWalls) {
     EXPECT_EQ(bounds(7).y2, 456);
     EXPECT_EQ(count(7) + count(0), 640 * 480);
     EXPECT_FALSE(g::dashed());
-    for (int x = 0; x < HM; ++x)
-        for (int y = 0; y < VM; ++y) {
-            bool ring = x == 0 || y == 0 || x == HM - 1 || y == VM - 1;
-            ASSERT_EQ(MAP[x][y], ring ? 5 : 0) << x << "," << y;
+    for (int x = 0; x < ::arena.HM; ++x)
+        for (int y = 0; y < ::arena.VM; ++y) {
+            bool ring = x == 0 || y == 0 || x == ::arena.HM - 1 || y == ::arena.VM - 1;
+            ASSERT_EQ(::arena.MAP[x][y], ring ? 5 : 0) << x << "," << y;
         }
 }
 
 TEST_F(DisplayTest, ErasePromptBlanksFromTheCursorToColumn370AndTwoLinesDown) {
-    RESCODE = 2;
+    ::cfg.RESCODE = 2;
     GRAPH_INIT();
-    FILLCOLOR(12);
+    fill_color(12);
     g::bar(0, 0, 799, 599);
     INT1(3, 46);
-    ERASE_PROMPT();
+    erase_prompt();
     g::Rect r = bounds(0);
     EXPECT_EQ(r.x1, 24);
     EXPECT_EQ(r.y1, 460);

@@ -19,11 +19,11 @@ protected:
     void SetUp() override {
         reset_all();
         plat::fake::install();
-        RESCODE = 1;
+        ::cfg.RESCODE = 1;
         GRAPH_INIT();
     }
     void TearDown() override {
-        GRAPH_DONE();
+        graph_done();
         plat::fake::uninstall();
     }
 

@@ -100,9 +100,9 @@ TEST_F(GraphTest, ChangedAreasAreKeptApartUpToTheLimitAndThenMerged) {
     EXPECT_FALSE(g::any_dirty());
 
     // An outlined cell is one area.
-    ES = 8;
-    III = true;
-    FILLCOLOR(5);
+    ::cfg.ES = 8;
+    ::disp.III = true;
+    fill_color(5);
     SQUARE(3, 4);
     g::take_dirty(rects, all);
     ASSERT_EQ(rects.size(), 1u);

@@ -30,13 +30,13 @@ TEST_F(PanelTest, PanelShowsEachPlayersFragsAndDeathsInTheBrightBodyColour) {
     for (const Case& c : cases) {
         CLR(0);
         // Old text in the strip goes; the arena above it stays.
-        FILLCOLOR(8);
+        fill_color(8);
         g::bar(0, 460, 639, 479);
-        NUMP = c.nump;
+        ::cfg.NUMP = c.nump;
         for (int p = 1; p <= 4; ++p) {
-            FRAGI[p] = c.frags[p];
-            DEATHI[p] = c.deaths[p];
-            HCI[p] = CI[p];  // heads not highlighted: the panel is bright all the same
+            ::arena.FRAGI[p] = c.frags[p];
+            ::arena.DEATHI[p] = c.deaths[p];
+            ::arena.HCI[p] = CI[p];  // heads not highlighted: the panel is bright all the same
         }
         PDATA();
         std::vector<uint8_t> got = screen();
@@ -46,18 +46,16 @@ TEST_F(PanelTest, PanelShowsEachPlayersFragsAndDeathsInTheBrightBodyColour) {
             want.push_back({x, 472, CI[p + 1] + 8, c.entries[p]});
             x += 8 * static_cast<int>(c.entries[p].size());
         }
-        EXPECT_EQ(X, x);
-        EXPECT_EQ(Y, 472);
+        EXPECT_EQ(::disp.X, x);
+        EXPECT_EQ(::disp.Y, 472);
         // The strip (1, 469) - (639, 479) holds exactly the entries; all else is as it was.
         int mismatched = 0, kept = 0;
         std::vector<uint8_t> expect = drawn(want);
         for (int py = 460; py < 480; ++py)
             for (int px = 0; px < 640; ++px) {
                 uint8_t p = got[py * 640 + px];
-                if (py >= 469 && px >= 1)
-                    mismatched += p != expect[py * 640 + px];
-                else
-                    kept += p == 8;
+                if (py >= 469 && px >= 1) mismatched += p != expect[py * 640 + px];
+                else kept += p == 8;
             }
         EXPECT_EQ(mismatched, 0) << c.entries[0];
         EXPECT_EQ(kept, 640 * 9 + 11);
@@ -65,7 +63,7 @@ TEST_F(PanelTest, PanelShowsEachPlayersFragsAndDeathsInTheBrightBodyColour) {
 }
 
 TEST_F(PanelTest, CrashScreenEndsOnlyAtAKeyPressedWhileItRuns) {
-    FDEL = 1280;  // 10 ms between letters
+    ::cfg.FDEL = 1280;  // 10 ms between letters
     plat::fake::keys("x");
     plat::fake::keys_at(2000, "y");
     CRASH();

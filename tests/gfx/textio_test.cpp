@@ -19,18 +19,15 @@ TEST_F(TextTest, WritesMoveTheCursor) {
         const char* text;
         int16_t x, y;  // cursor afterwards, from (8, 10)
     } cases[] = {
-        {[] { WRT("abc"); }, "abc", 32, 10},
-        {[] { WRTLN("abc"); }, "abc", 8, 20},
-        {[] { WRTINT(-45); }, "-45", 32, 10},
-        {[] { WRTINT(0); }, "0", 16, 10},
-        {[] { WRTLNINT(32767); }, "32767", 8, 20},
-        {[] { WRT(""); }, "", 8, 10},
+        {[] { WRT("abc"); }, "abc", 32, 10},       {[] { WRTLN("abc"); }, "abc", 8, 20},
+        {[] { WRTINT(-45); }, "-45", 32, 10},      {[] { WRTINT(0); }, "0", 16, 10},
+        {[] { WRTLNINT(32767); }, "32767", 8, 20}, {[] { WRT(""); }, "", 8, 10},
     };
     for (const Case& c : cases) {
         CLR(0);
         c.write();
-        EXPECT_EQ(X, c.x) << c.text;
-        EXPECT_EQ(Y, c.y) << c.text;
+        EXPECT_EQ(::disp.X, c.x) << c.text;
+        EXPECT_EQ(::disp.Y, c.y) << c.text;
         std::vector<uint8_t> got = screen();
         EXPECT_EQ(got, drawn({{8, 10, 15, c.text}})) << c.text;
     }
@@ -64,8 +61,8 @@ TEST_F(TextTest, ReadIntTakesDigitsUntilEnterAndBackspaceClearsTheEntry) {
         int16_t v = 1234;
         READINT(v);
         EXPECT_EQ(v, c.value) << c.keys;
-        EXPECT_EQ(CH, 13);
-        EXPECT_EQ(X, 24 + 8 * static_cast<int>(c.shown.size())) << c.keys;
+        EXPECT_EQ(::disp.CH, 13);
+        EXPECT_EQ(::disp.X, 24 + 8 * static_cast<int>(c.shown.size())) << c.keys;
         EXPECT_EQ(plat::queued_keys(), 0);
         std::vector<uint8_t> got = screen();
         EXPECT_EQ(got, drawn({{24, 460, 15, c.shown}})) << c.keys;
@@ -73,7 +70,7 @@ TEST_F(TextTest, ReadIntTakesDigitsUntilEnterAndBackspaceClearsTheEntry) {
 }
 
 TEST_F(TextTest, ReadIntLeavesTheColourWhiteAfterBackspace) {
-    DRAWCOLOR(3);
+    draw_color(3);
     INT1(3, 46);
     plat::fake::keys("1\b2\r");
     int16_t v = 0;
@@ -100,7 +97,7 @@ TEST_F(TextTest, ReadChEchoesTheKeyAndGivesAnExtendedKeyAsItsCode) {
         char ch = 0;
         READCH(ch);
         EXPECT_EQ(ch, c.result);
-        EXPECT_EQ(X, 16);
+        EXPECT_EQ(::disp.X, 16);
         EXPECT_EQ(plat::queued_keys(), 0);
         std::vector<uint8_t> got = screen();
         EXPECT_EQ(got, drawn({{8, 10, 15, c.shown}}));

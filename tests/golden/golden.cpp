@@ -22,86 +22,86 @@ namespace {
 const std::string ARROWS("\x48\x4b\x4d\x50", 4);
 
 void four_bots_kill() {
-    NCYCLES = 128;
-    FDEL = 8;
-    NUMP = 4;
-    NOFBTS = 4;
-    KMODE = true;
-    TNP = 10;
-    IMP = 0;
-    DHP = 0;
-    FLP_I = 40;
+    ::cfg.NCYCLES = 128;
+    ::cfg.FDEL = 8;
+    ::cfg.NUMP = 4;
+    ::cfg.NOFBTS = 4;
+    ::cfg.KMODE = true;
+    ::cfg.TNP = 10;
+    ::cfg.IMP = 0;
+    ::cfg.DHP = 0;
+    ::cfg.FLP_I = 40;
 }
 
 void humans_effects() {
-    NCYCLES = 20;
-    FDEL = 50;
-    NUMP = 3;
-    NOFBTS = 1;
-    IMP = 8;
-    DHP = 8;
-    IMMC = 30;
-    DHHC = 30;
-    KBUF = true;
-    HL = false;
+    ::cfg.NCYCLES = 20;
+    ::cfg.FDEL = 50;
+    ::cfg.NUMP = 3;
+    ::cfg.NOFBTS = 1;
+    ::cfg.IMP = 8;
+    ::cfg.DHP = 8;
+    ::cfg.IMMC = 30;
+    ::cfg.DHHC = 30;
+    ::cfg.KBUF = true;
+    ::cfg.HL = false;
 }
 
 void open_border_relative() {
-    NCYCLES = 25;
-    FDEL = 40;
-    NUMP = 2;
-    NOFBTS = 1;
-    TWALLS = true;
-    RC = true;
-    KBUF = false;
-    RP = true;
-    RESCODE = 2;
-    ES = 20;
+    ::cfg.NCYCLES = 25;
+    ::cfg.FDEL = 40;
+    ::cfg.NUMP = 2;
+    ::cfg.NOFBTS = 1;
+    ::cfg.TWALLS = true;
+    ::cfg.RC = true;
+    ::cfg.KBUF = false;
+    ::cfg.RP = true;
+    ::cfg.RESCODE = 2;
+    ::cfg.ES = 20;
 }
 
 // Cells so large that the arena is shorter than a new snake and the room it needs ahead.
 void no_room() {
-    NUMP = 4;
-    NOFBTS = 2;
-    ES = 64;
+    ::cfg.NUMP = 4;
+    ::cfg.NOFBTS = 2;
+    ::cfg.ES = 64;
 }
 
 void more_bots_than_snakes() {
-    NCYCLES = 128;
-    FDEL = 8;
-    NUMP = 2;
-    NOFBTS = 4;
-    KMODE = true;
-    TWALLS = true;
-    TNP = 6;
-    IMP = 6;
-    DHP = 6;
-    IMMC = 40;
-    DHHC = 40;
+    ::cfg.NCYCLES = 128;
+    ::cfg.FDEL = 8;
+    ::cfg.NUMP = 2;
+    ::cfg.NOFBTS = 4;
+    ::cfg.KMODE = true;
+    ::cfg.TWALLS = true;
+    ::cfg.TNP = 6;
+    ::cfg.IMP = 6;
+    ::cfg.DHP = 6;
+    ::cfg.IMMC = 40;
+    ::cfg.DHHC = 40;
 }
 
 void arrows_relative_buffered() {
-    NCYCLES = 20;
-    FDEL = 50;
-    NUMP = 4;
-    NOFBTS = 2;
-    KE[4] = ARROWS;
-    RC = true;
-    KBUF = true;
-    DHP = 5;
-    DHHC = 60;
+    ::cfg.NCYCLES = 20;
+    ::cfg.FDEL = 50;
+    ::cfg.NUMP = 4;
+    ::cfg.NOFBTS = 2;
+    ::cfg.KE[4] = ARROWS;
+    ::cfg.RC = true;
+    ::cfg.KBUF = true;
+    ::cfg.DHP = 5;
+    ::cfg.DHHC = 60;
 }
 
 void shared_key_unbuffered() {
-    NCYCLES = 20;
-    FDEL = 50;
-    NUMP = 2;
-    NOFBTS = 0;
-    KE[1] = "wadx";
-    KE[2] = "ijlw";
-    KBUF = false;
-    KMODE = false;
-    TNP = 5;
+    ::cfg.NCYCLES = 20;
+    ::cfg.FDEL = 50;
+    ::cfg.NUMP = 2;
+    ::cfg.NOFBTS = 0;
+    ::cfg.KE[1] = "wadx";
+    ::cfg.KE[2] = "ijlw";
+    ::cfg.KBUF = false;
+    ::cfg.KMODE = false;
+    ::cfg.TNP = 5;
 }
 
 }  // namespace
@@ -125,21 +125,21 @@ std::string folder() { return GOLDEN_DIR; }
 
 void prepare(const Game& g) {
     reset_all();
-    TEXTBUILD = g.text;
+    text_build = g.text;
     plat::set_throw_on_failure(true);
     plat::fake::install();
     plat::advance_fake_clock(g.start_ms);
     for (const auto& e : std::filesystem::directory_iterator(TEST_DATA_DIR))
         std::filesystem::copy_file(e.path(), e.path().filename(),
                                    std::filesystem::copy_options::overwrite_existing);
-    SPATH = "coilstrs.txt";
+    ::strs.SPATH = "coilstrs.txt";
     READ_STRINGS();
     INIT();
     g.settings();
     SCH();
     INIT();
     GRAPH_INIT();
-    ARENA_SIZE();
+    arena_size();
 }
 
 void script(const Game& g) {
@@ -148,7 +148,7 @@ void script(const Game& g) {
     // A key that is in no key string takes the game out of its first pause.
     plat::fake::keys_at(g.start_ms + 300, "x");
     for (uint32_t t = g.start_ms + 500; t < g.start_ms + g.length_ms; t += 60 + pick(400)) {
-        const int humans = NUMP - NOFBTS;
+        const int humans = ::cfg.NUMP - ::cfg.NOFBTS;
         const int what = pick(20);
         if (what < 2) {
             plat::fake::keys_at(t, "/");
@@ -159,8 +159,8 @@ void script(const Game& g) {
             t += 1500;
             plat::fake::keys_at(t, "x");
         } else if (humans > 0) {
-            const int p = NOFBTS + 1 + pick(humans);
-            const std::string& k = KE[p];
+            const int p = ::cfg.NOFBTS + 1 + pick(humans);
+            const std::string& k = ::cfg.KE[p];
             // Now and then a key twice in a row, or two keys of one player at once.
             std::string keys(1, k[pick(4)]);
             if (what == 5) keys += keys;
@@ -175,29 +175,31 @@ void script(const Game& g) {
 
 std::string describe() {
     std::string s = "passes " + std::to_string(rec::outcome_now().passes) + "\n";
-    s += std::string("no room ") + (TD ? "yes" : "no") + "\n";
+    s += std::string("no room ") + (::arena.TD ? "yes" : "no") + "\n";
     for (int p = 1; p <= 4; ++p)
-        s += "player " + std::to_string(p) + ": deaths " + std::to_string(DEATHI[p]) + ", kills " +
-             std::to_string(FRAGI[p]) + ", length " + std::to_string(NI[p]) +
-             (LI[p] ? ", alive" : ", not on the arena") + "\n";
+        s += "player " + std::to_string(p) + ": deaths " + std::to_string(::arena.DEATHI[p]) +
+             ", kills " + std::to_string(::arena.FRAGI[p]) + ", length " +
+             std::to_string(::arena.NI[p]) + (::arena.LI[p] ? ", alive" : ", not on the arena") +
+             "\n";
     s += "end screen:\n";
     std::vector<std::string> lines;
     for (int r = 1; r <= 8; ++r) {
-        std::string l = TEXTBUILD ? plat::txt::row_text(r) : gfx_line(r);
+        std::string l = text_build ? plat::txt::row_text(r) : gfx_line(r);
         l.erase(l.find_last_not_of(' ') + 1);
         lines.push_back(l);
     }
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     for (const auto& l : lines) s += "| " + l + "\n";
-    s += "arena (" + std::to_string(HM) + " x " + std::to_string(VM) + "):\n";
-    const int b = TEXTBUILD ? 1 : 0;
-    for (int y = b; y < b + VM; ++y) {
-        for (int x = b; x < b + HM; ++x) {
-            const uint8_t v = on_grid(x, y) ? MAP[x][y] : 5;
+    s += "arena (" + std::to_string(::arena.HM) + " x " + std::to_string(::arena.VM) + "):\n";
+    const int b = text_build ? 1 : 0;
+    for (int y = b; y < b + ::arena.VM; ++y) {
+        for (int x = b; x < b + ::arena.HM; ++x) {
+            const uint8_t v = on_grid(x, y) ? ::arena.MAP[x][y] : 5;
             char c = v == 0 ? '.' : v == 5 ? '#' : static_cast<char>('0' + v);
-            if (v == 0 && x == XPI[1] && y == YPI[1]) c = '*';
+            if (v == 0 && x == ::food.XPI[1] && y == ::food.YPI[1]) c = '*';
             for (int p = 1; p <= 4; ++p)
-                if (LI[p] && PIX[p][1] == x && PIY[p][1] == y && v == p) c = static_cast<char>('a' + p - 1);
+                if (::arena.LI[p] && ::arena.PIX[p][1] == x && ::arena.PIY[p][1] == y && v == p)
+                    c = static_cast<char>('a' + p - 1);
             s += c;
         }
         s += "\n";

@@ -10,13 +10,13 @@
 namespace golden {
 
 struct Game {
-    const char* name;       // NAME.rec and NAME.txt in the golden folder
-    bool text;              // a game of coiltxt
-    uint32_t start_ms;      // the fake clock at the start, which seeds the game
-    uint32_t length_ms;     // when Esc is pressed
-    uint32_t script_seed;   // draws the human players' keys
-    bool pauses;            // someone pauses now and then
-    void (*settings)();     // changes to the shipped settings
+    const char* name;      // NAME.rec and NAME.txt in the golden folder
+    bool text;             // a game of coiltxt
+    uint32_t start_ms;     // the fake clock at the start, which seeds the game
+    uint32_t length_ms;    // when Esc is pressed
+    uint32_t script_seed;  // draws the human players' keys
+    bool pauses;           // someone pauses now and then
+    void (*settings)();    // changes to the shipped settings
 };
 
 const std::vector<Game>& games();

@@ -39,7 +39,7 @@ std::string stored(const golden::Game& g, const char* ext) {
 class Golden : public ::testing::TestWithParam<golden::Game> {
 protected:
     void TearDown() override {
-        GRAPH_DONE();
+        graph_done();
         plat::fake::uninstall();
     }
     TempDir dir;
@@ -53,14 +53,14 @@ TEST_P(Golden, ReplayEndsAsRecorded) {
     rec::load(golden::folder() + "/" + g.name + ".rec");
     // The screen of the recording, as the program opens it before a replay.
     rec::settings();
-    GRAPH_DONE();
+    graph_done();
     GRAPH_INIT();
-    PLAY();
+    play();
     // A replay writes nothing.
     EXPECT_FALSE(rec::save());
     EXPECT_FALSE(std::filesystem::exists(rec::LAST_FILE));
     plat::fake::keys("\r");
-    END_SCREEN();
+    end_screen();
     EXPECT_EQ(golden::describe(), stored(g, ".txt")) << HINT;
     EXPECT_TRUE(rec::outcome_now() == rec::current().outcome) << HINT;
 }
@@ -69,7 +69,7 @@ TEST_P(Golden, PlayingTheScriptAgainRecordsTheSameGame) {
     const golden::Game& g = GetParam();
     golden::prepare(g);
     golden::script(g);
-    GAME();
+    run_game();
     EXPECT_EQ(golden::describe(), stored(g, ".txt")) << HINT;
     EXPECT_TRUE(TempDir::read(rec::LAST_FILE) == stored(g, ".rec")) << HINT;
 }

@@ -36,7 +36,7 @@ namespace {
 }
 
 // A cell in pixels: its centre.
-int centre(int16_t cell) { return cell * ES + ES / 2; }
+int centre(int16_t cell) { return cell * ::cfg.ES + ::cfg.ES / 2; }
 
 // One snake steered by its controller: sent across its way towards a point of its own half of
 // the arena (so that the two snakes keep apart and away from the walls), and again once it has
@@ -47,16 +47,21 @@ public:
 
     void send(int p) {
         p_ = p;
-        const int16_t x = PIX[p][1], y = PIY[p][1];
-        const int16_t tx = static_cast<int16_t>(p == 1 ? HM / 4 : 3 * HM / 4), ty = VM / 2;
-        const bool vertical = DI[p] == 1 || DI[p] == 3;
+        const int16_t x = ::arena.PIX[p][1], y = ::arena.PIY[p][1];
+        const int16_t tx = static_cast<int16_t>(p == 1 ? ::arena.HM / 4 : 3 * ::arena.HM / 4),
+                      ty = ::arena.VM / 2;
+        const bool vertical = ::arena.DI[p] == 1 || ::arena.DI[p] == 3;
         want_ = vertical ? (y < ty ? 2 : 4) : (x < tx ? 1 : 3);
         // Controller 2 uses its stick for every second turn.
         by_stick_ = p == 2 && turns % 2 == 1;
         if (by_stick_) {
             const int16_t full = 32767;
-            pad->stick(want_ == 1 ? full : want_ == 3 ? -full : 0,
-                       want_ == 2 ? full : want_ == 4 ? -full : 0);
+            pad->stick(want_ == 1   ? full
+                       : want_ == 3 ? -full
+                                    : 0,
+                       want_ == 2   ? full
+                       : want_ == 4 ? -full
+                                    : 0);
         } else {
             held_ = want_ == 1   ? SDL_CONTROLLER_BUTTON_DPAD_RIGHT
                     : want_ == 2 ? SDL_CONTROLLER_BUTTON_DPAD_DOWN
@@ -66,29 +71,31 @@ public:
         }
         taken_ = false;
         std::printf("controller %d sends snake %d %s by %s\n", p, p,
-                    want_ == 1 ? "right" : want_ == 2 ? "down" : want_ == 3 ? "left" : "up",
+                    want_ == 1   ? "right"
+                    : want_ == 2 ? "down"
+                    : want_ == 3 ? "left"
+                                 : "up",
                     by_stick_ ? "stick" : "d-pad");
     }
 
     // The snake took the direction and has gone three cells along it: the turn is done.
     bool followed() {
         const int p = p_;
-        if (!LI[p]) fail("the snake died", p);
-        if (DI[p] != want_) return false;
+        if (!::arena.LI[p]) fail("the snake died", p);
+        if (::arena.DI[p] != want_) return false;
         if (!taken_) {
-            sx_ = PIX[p][1];
-            sy_ = PIY[p][1];
+            sx_ = ::arena.PIX[p][1];
+            sy_ = ::arena.PIY[p][1];
             taken_ = true;
-            if (by_stick_)
-                pad->stick(0, 0);
-            else
-                pad->release(held_);
+            if (by_stick_) pad->stick(0, 0);
+            else pad->release(held_);
         }
         const int dx = want_ == 1 ? 1 : want_ == 3 ? -1 : 0;
         const int dy = want_ == 2 ? 1 : want_ == 4 ? -1 : 0;
-        const int ox = PIX[p][1] - sx_, oy = PIY[p][1] - sy_;
+        const int ox = ::arena.PIX[p][1] - sx_, oy = ::arena.PIY[p][1] - sy_;
         const int along = ox * dx + oy * dy;
-        if (ox * dy != 0 || oy * dx != 0 || along < 0) fail("the snake left the way it was sent", p);
+        if (ox * dy != 0 || oy * dx != 0 || along < 0)
+            fail("the snake left the way it was sent", p);
         if (along < 3) return false;
         ++turns;
         return true;
@@ -143,7 +150,7 @@ private:
         }
         switch (stage_) {
         case menu:
-            if (!plat::pad_in_game() || !PAUSE) break;
+            if (!plat::pad_in_game() || !::game.PAUSE) break;
             snakes_[2].plug();
             std::printf("controller 2 plugged in; the game waits paused\n");
             stage_ = plugging;
@@ -165,12 +172,12 @@ private:
             }
             break;
         case pausing:
-            if (!PAUSE) break;
+            if (!::game.PAUSE) break;
             std::filesystem::remove("shot-taken");
             std::printf("heads");
             for (int p = 1; p <= 2; ++p)
-                std::printf(" %d %d #%06X", centre(PIX[p][1]), centre(PIY[p][1]),
-                            plat::gfx::PALETTE[HCI[p]]);
+                std::printf(" %d %d #%06X", centre(::arena.PIX[p][1]), centre(::arena.PIY[p][1]),
+                            plat::gfx::PALETTE[::arena.HCI[p]]);
             std::printf("\n");
             stage_ = shot;
             break;
@@ -208,13 +215,13 @@ private:
 
 int main() {
     plat::set_program_name("coilgfx");
-    TEXTBUILD = false;
+    text_build = false;
     plat::sdl::install();
     static Script script(plat::backend());
     plat::set_backend(&script);
     plat::set_pad_players(&pad_players());
-    plat::set_close_handler(CLOSE_REQUESTED);
-    if (STARTUP()) MAIN_MENU();
-    GRAPH_DONE();
+    plat::set_close_handler(close_requested);
+    if (startup()) main_menu();
+    graph_done();
     return 0;
 }

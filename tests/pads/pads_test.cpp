@@ -36,28 +36,28 @@ class Pads : public ::testing::Test {
 protected:
     void SetUp() override {
         reset_all();
-        TEXTBUILD = false;
+        text_build = false;
         plat::set_throw_on_failure(true);
         for (const auto& e : std::filesystem::directory_iterator(TEST_DATA_DIR))
             std::filesystem::copy_file(e.path(), e.path().filename());
-        SPATH = "coilstrs.txt";
+        ::strs.SPATH = "coilstrs.txt";
         READ_STRINGS();
         INIT();
         plat::sdl::install();
         plat::set_pad_players(&pad_players());
         GRAPH_INIT();
         plat::pump(0);
-        NOFBTS = 0;
-        NUMP = 4;
-        KE[1] = "tfhg";
-        KE[2] = "wads";
-        KE[3] = "ijlk";
-        KE[4] = "8465";
+        ::cfg.NOFBTS = 0;
+        ::cfg.NUMP = 4;
+        ::cfg.KE[1] = "tfhg";
+        ::cfg.KE[2] = "wads";
+        ::cfg.KE[3] = "ijlk";
+        ::cfg.KE[4] = "8465";
     }
     void TearDown() override {
         pads.clear();
         plat::set_pad_in_game(false);
-        GRAPH_DONE();
+        graph_done();
         plat::set_pad_players(nullptr);
     }
 
@@ -96,8 +96,8 @@ TEST_F(Pads, DpadAndStickPressThePlayersOwnKeys) {
     struct {
         int16_t x, y;
         const char* key;
-    } const pushes[] = {{0, -32768, "t"}, {-30000, 0, "f"}, {32767, 0, "h"}, {0, 20000, "g"},
-                        {-25000, -12000, "f"}, {9000, 31000, "g"}};
+    } const pushes[] = {{0, -32768, "t"}, {-30000, 0, "f"},      {32767, 0, "h"},
+                        {0, 20000, "g"},  {-25000, -12000, "f"}, {9000, 31000, "g"}};
     for (const auto& p : pushes) {
         pad.stick(p.x, p.y);
         EXPECT_EQ(pumped(), p.key) << p.x << ", " << p.y;
@@ -107,22 +107,22 @@ TEST_F(Pads, DpadAndStickPressThePlayersOwnKeys) {
 }
 
 TEST_F(Pads, ADirectionStartsAPausedGameAndTurnsTheSnake) {
-    NUMP = 2;
-    GAME_SETUP();
+    ::cfg.NUMP = 2;
+    game_setup();
     plat::set_pad_in_game(true);
     VirtualPad& pad = plug();
-    ASSERT_TRUE(PAUSE);
-    ASSERT_EQ(DI[1], 1);
+    ASSERT_TRUE(::game.PAUSE);
+    ASSERT_EQ(::arena.DI[1], 1);
     pad.press(DOWN);
-    INPUT_STAGE();
-    EXPECT_FALSE(PAUSE);
-    EXPECT_EQ(DI[1], 2);
-    EXPECT_EQ(QQQ, "g");
+    input_stage();
+    EXPECT_FALSE(::game.PAUSE);
+    EXPECT_EQ(::arena.DI[1], 2);
+    EXPECT_EQ(::game.QQQ, "g");
     pad.release(DOWN);
     pad.stick(-30000, 0);
-    INPUT_STAGE();
-    EXPECT_EQ(DI[1], 3);
-    EXPECT_EQ(DI[2], 1);
+    input_stage();
+    EXPECT_EQ(::arena.DI[1], 3);
+    EXPECT_EQ(::arena.DI[2], 1);
 }
 
 TEST_F(Pads, StartAndBackInTheMenusAndInAGame) {
@@ -141,23 +141,23 @@ TEST_F(Pads, StartAndBackInTheMenusAndInAGame) {
 }
 
 TEST_F(Pads, StartPausesARunningGameAndGoesOn) {
-    NUMP = 1;
-    GAME_SETUP();
+    ::cfg.NUMP = 1;
+    game_setup();
     plat::set_pad_in_game(true);
     VirtualPad& pad = plug();
     pad.press(START);
-    INPUT_STAGE();
-    EXPECT_FALSE(PAUSE) << "Start begins the paused game";
+    input_stage();
+    EXPECT_FALSE(::game.PAUSE) << "Start begins the paused game";
     pad.release(START);
-    INPUT_STAGE();
+    input_stage();
     pad.press(START);
-    INPUT_STAGE();
-    EXPECT_TRUE(PAUSE) << "Start pauses the running game";
+    input_stage();
+    EXPECT_TRUE(::game.PAUSE) << "Start pauses the running game";
     pad.release(START);
-    INPUT_STAGE();
+    input_stage();
     pad.press(BACK);
-    INPUT_STAGE();
-    EXPECT_TRUE(EXT) << "Back ends it";
+    input_stage();
+    EXPECT_TRUE(::arena.EXT) << "Back ends it";
 }
 
 TEST_F(Pads, TheStickHeldPastTheDeadZoneGivesOneKey) {
@@ -206,8 +206,8 @@ TEST_F(Pads, TheDpadGivesOneKeyPerPress) {
 }
 
 TEST_F(Pads, ControllersTakeTheHumanSlotsInOrder) {
-    NOFBTS = 1;
-    NUMP = 3;
+    ::cfg.NOFBTS = 1;
+    ::cfg.NUMP = 3;
     plat::set_pad_in_game(true);
     VirtualPad& a = plug();
     VirtualPad& b = plug();
@@ -228,7 +228,7 @@ TEST_F(Pads, ControllersTakeTheHumanSlotsInOrder) {
     EXPECT_EQ(tap(d, UP), "w");
     EXPECT_EQ(plat::pad_seat_of(2), 1);
     // Fewer computer players in the menu: every seat moves up to its new human slot.
-    NOFBTS = 0;
+    ::cfg.NOFBTS = 0;
     EXPECT_EQ(tap(d, UP), "t");
     EXPECT_EQ(tap(b, UP), "w");
     EXPECT_EQ(tap(c, UP), "i");
@@ -262,32 +262,32 @@ TEST_F(Pads, UnpluggedWhileHeldAndPluggedInAgain) {
 }
 
 TEST_F(Pads, FourControllersAtOnceTurnFourSnakes) {
-    GAME_SETUP();
-    PAUSE = false;
+    game_setup();
+    ::game.PAUSE = false;
     plat::set_pad_in_game(true);
     std::vector<VirtualPad*> four;
     for (int i = 0; i < 4; ++i) four.push_back(&plug());
-    for (int p = 1; p <= 4; ++p) DI[p] = 1;
+    for (int p = 1; p <= 4; ++p) ::arena.DI[p] = 1;
     four[0]->press(UP);
     four[1]->press(DOWN);
     four[2]->stick(0, -32768);
     four[3]->press(DOWN);
-    INPUT_STAGE();
-    EXPECT_EQ(QQQ.size(), 4u);
-    EXPECT_NE(QQQ.find('t'), std::string::npos);
-    EXPECT_NE(QQQ.find('s'), std::string::npos);
-    EXPECT_NE(QQQ.find('i'), std::string::npos);
-    EXPECT_NE(QQQ.find('5'), std::string::npos);
-    EXPECT_EQ(DI[1], 4);
-    EXPECT_EQ(DI[2], 2);
-    EXPECT_EQ(DI[3], 4);
-    EXPECT_EQ(DI[4], 2);
+    input_stage();
+    EXPECT_EQ(::game.QQQ.size(), 4u);
+    EXPECT_NE(::game.QQQ.find('t'), std::string::npos);
+    EXPECT_NE(::game.QQQ.find('s'), std::string::npos);
+    EXPECT_NE(::game.QQQ.find('i'), std::string::npos);
+    EXPECT_NE(::game.QQQ.find('5'), std::string::npos);
+    EXPECT_EQ(::arena.DI[1], 4);
+    EXPECT_EQ(::arena.DI[2], 2);
+    EXPECT_EQ(::arena.DI[3], 4);
+    EXPECT_EQ(::arena.DI[4], 2);
 }
 
 TEST_F(Pads, KeyStringsWithoutAPositionGiveNothingForIt) {
     plat::set_pad_in_game(true);
-    KE[1] = "w";
-    KE[2] = std::string("a\0c", 3);
+    ::cfg.KE[1] = "w";
+    ::cfg.KE[2] = std::string("a\0c", 3);
     VirtualPad& a = plug();
     VirtualPad& b = plug();
     EXPECT_EQ(tap(a, UP), "w");
@@ -312,10 +312,10 @@ private:
 };
 
 TEST_F(Pads, TheKeysPageFollowsControllersPluggedInWhileItIsShown) {
-    NOFBTS = 1;
-    const std::string two = STR_A[50];
-    const std::string shown = two + std::string(20 - 1 - two.size(), ' ') +
-                              "controller 1: Virtual pad";
+    ::cfg.NOFBTS = 1;
+    const std::string two = ::strs.STR_A[50];
+    const std::string shown =
+        two + std::string(20 - 1 - two.size(), ' ') + "controller 1: Virtual pad";
     int pumps = 0;
     BeforePumps around(plat::backend(), [&] {
         // The page waits: a controller is plugged in; once the page shows it, the player leaves.
@@ -323,26 +323,26 @@ TEST_F(Pads, TheKeysPageFollowsControllersPluggedInWhileItIsShown) {
         if (gfx_line(14) == shown || pumps == 50) plat::push_key('9');
     });
     plat::set_backend(&around);
-    PAGE_KEYS();
+    page_keys();
     plat::sdl::install();
     EXPECT_EQ(gfx_line(14), shown);
     EXPECT_LT(pumps, 50);
 }
 
 TEST_F(Pads, TheKeysPageShowsWhichControllerDrivesWhichPlayer) {
-    NOFBTS = 2;
+    ::cfg.NOFBTS = 2;
     plug();
     plug();
     plug();
     plat::push_key('9');
-    PAGE_KEYS();
-    const std::string one = STR_A[49], three = STR_A[51], four = STR_A[73];
+    page_keys();
+    const std::string one = ::strs.STR_A[49], three = ::strs.STR_A[51], four = ::strs.STR_A[73];
     // The headings stand on lines 8, 14, 20 and 26.
     EXPECT_EQ(gfx_line(8), one);
-    EXPECT_EQ(gfx_line(20), three + std::string(20 - 1 - three.size(), ' ') +
-                                "controller 1: Virtual pad");
-    EXPECT_EQ(gfx_line(26), four + std::string(20 - 1 - four.size(), ' ') +
-                                "controller 2: Virtual pad");
+    EXPECT_EQ(gfx_line(20),
+              three + std::string(20 - 1 - three.size(), ' ') + "controller 1: Virtual pad");
+    EXPECT_EQ(gfx_line(26),
+              four + std::string(20 - 1 - four.size(), ' ') + "controller 2: Virtual pad");
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
@@ -45,7 +45,7 @@ std::vector<std::string> folder() {
 }
 
 mode_t mode_of(const std::string& name) {
-    struct stat st{};
+    struct stat st {};
     return stat(name.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
@@ -68,8 +68,12 @@ TEST_F(DosFile, LineEndsAndCtrlZ) {
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\nb", {"a", "b"}},
         {"a\rb\r\n\r\nc", {"a", "b", "", "c"}},
-        {"a\r\nb\x1a" "c\r\nd\r\n", {"a", "b"}},
-        {"\x1a" "abc", {}},
+        {"a\r\nb\x1a"
+         "c\r\nd\r\n",
+         {"a", "b"}},
+        {"\x1a"
+         "abc",
+         {}},
         {"", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(all_lines(c.bytes), c.lines) << c.bytes;
@@ -99,8 +103,11 @@ TEST_F(DosFile, NumbersReachTheLimitsOf32Bits) {
     const struct {
         const char* text;
         int32_t value;
-    } cases[] = {{"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"+2147483647", INT32_MAX},
-                 {"-0", 0}, {"0002147483647", INT32_MAX}};
+    } cases[] = {{"2147483647", INT32_MAX},
+                 {"-2147483648", INT32_MIN},
+                 {"+2147483647", INT32_MAX},
+                 {"-0", 0},
+                 {"0002147483647", INT32_MAX}};
     for (const auto& c : cases) {
         TempDir::write("n.txt", std::string(c.text) + "\r\n");
         plat::TextIn f;
@@ -228,8 +235,12 @@ TEST_F(DosFile, AReplaceNeverWritesThroughWhatStandsBesideTheFile) {
     EXPECT_EQ(TempDir::read("s.txt"), "new\r\n");
     EXPECT_EQ(TempDir::read("other.txt"), "someone else's\r\n");
     EXPECT_TRUE(std::filesystem::is_symlink("s.txt.new"));
-    EXPECT_EQ(folder(), (std::vector<std::string>{"other.txt", "s.txt", "s.txt.new",
-                                                  "s.txt.new.XXXXXX"}));
+    EXPECT_EQ(folder(), (std::vector<std::string>{
+                            "other.txt",
+                            "s.txt",
+                            "s.txt.new",
+                            "s.txt.new.XXXXXX",
+                        }));
 }
 
 TEST_F(DosFile, WhatCannotBeReplacedIsRefusedAndLeftAsItWas) {
@@ -241,8 +252,8 @@ TEST_F(DosFile, WhatCannotBeReplacedIsRefusedAndLeftAsItWas) {
     struct Case {
         const char* name;
         int code;
-    } cases[] = {{"folder", 5}, {"pipe", 5}, {"device", 5}, {"to_folder", 5},
-                 {"missing/s.txt", 2}, {"", 2}};
+    } cases[] = {{"folder", 5},    {"pipe", 5},          {"device", 5},
+                 {"to_folder", 5}, {"missing/s.txt", 2}, {"", 2}};
     for (const auto& c : cases)
         EXPECT_EQ(code_of([&] { plat::replace_file(c.name, "x"); }), c.code) << c.name;
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
@@ -274,7 +285,7 @@ TEST_F(DosFile, AFileLargerThanTheBoundIsRefusedWithoutBeingRead) {
     // Sparse: its size costs no disk, and reading it whole would cost 3 GB of memory.
     for (const char* name : {"huge.txt", "just_over.txt"}) {
         const off_t size = std::string(name) == "huge.txt" ? off_t{3} << 30
-                                                          : static_cast<off_t>(plat::MAX_FILE) + 1;
+                                                           : static_cast<off_t>(plat::MAX_FILE) + 1;
         TempDir::write(name, "");
         ASSERT_EQ(truncate(name, size), 0);
         plat::TextIn t;

@@ -44,9 +44,9 @@ TEST(WebKeys, MapsLikeTheWindow) {
         {" ", false, false, {' '}},
         {"/", false, false, {'/'}},
         // Characters beyond ASCII as their CP437 codes, or not at all.
-        {"\xc3\xa9", false, false, {130}},      // e acute
-        {"\xc3\x9f", false, false, {225}},      // sharp s
-        {"\xe2\x82\xac", false, false, {}},     // euro sign: not in the PC's set
+        {"\xc3\xa9", false, false, {130}},       // e acute
+        {"\xc3\x9f", false, false, {225}},       // sharp s
+        {"\xe2\x82\xac", false, false, {}},      // euro sign: not in the PC's set
         {"\xf0\x9f\x98\x80", false, false, {}},  // an emoji
         // Ctrl+letter is a control code; with Alt as well (AltGr) it types the character.
         {"c", true, false, {3}},

@@ -28,22 +28,22 @@ std::string GameFixture::file_line(const std::string& name, int n) {
 void GameFixture::SetUp() {
     reset_all();
 #ifdef COIL_TEXT_TESTS
-    TEXTBUILD = true;
+    text_build = true;
 #else
-    TEXTBUILD = false;
+    text_build = false;
 #endif
     plat::set_throw_on_failure(true);
     plat::fake::install();
     for (const auto& e : std::filesystem::directory_iterator(TEST_DATA_DIR))
         ship(e.path().filename().string());
-    SPATH = "coilstrs.txt";
+    ::strs.SPATH = "coilstrs.txt";
     READ_STRINGS();
     INIT();
     GRAPH_INIT();
-    ARENA_SIZE();
+    arena_size();
 }
 
 void GameFixture::TearDown() {
-    GRAPH_DONE();
+    graph_done();
     plat::fake::uninstall();
 }

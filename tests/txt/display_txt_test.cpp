@@ -24,7 +24,7 @@ protected:
         GRAPH_INIT();
     }
     void TearDown() override {
-        GRAPH_DONE();
+        graph_done();
         plat::fake::uninstall();
     }
 };
@@ -35,11 +35,11 @@ std::string chars(uint8_t first, int n, uint8_t middle, uint8_t last) {
 }
 
 TEST_F(TextDisplay, FrameMarksItsCellsAsWallAndDrawsLines) {
-    MAP[2][2] = 3;
+    ::arena.MAP[2][2] = 3;
     FRAME(1, 1, 80, 49);
     for (auto [x, y] : {std::pair{1, 1}, {80, 1}, {1, 49}, {80, 49}, {40, 1}, {1, 25}})
-        EXPECT_EQ(MAP[x][y], 5) << x << "," << y;
-    EXPECT_EQ(MAP[2][2], 3);
+        EXPECT_EQ(::arena.MAP[x][y], 5) << x << "," << y;
+    EXPECT_EQ(::arena.MAP[2][2], 3);
     EXPECT_EQ(txt::row_text(1), chars(218, 78, 196, 191));
     EXPECT_EQ(txt::row_text(49), chars(192, 78, 196, 217));
     EXPECT_EQ(txt::row_text(25), chars(179, 78, ' ', 179));
@@ -54,18 +54,18 @@ TEST_F(TextDisplay, ANarrowFrameHasOnlyCornersOnItsHorizontalEdges) {
     EXPECT_EQ(txt::row_text(8).substr(9, 2), chars(192, 0, 0, 217));
     EXPECT_EQ(txt::row_text(6).substr(9, 2), chars(179, 0, 0, 179));
     for (int x = 10; x <= 11; ++x)
-        for (int y = 5; y <= 8; ++y) EXPECT_EQ(MAP[x][y], 5) << x << "," << y;
+        for (int y = 5; y <= 8; ++y) EXPECT_EQ(::arena.MAP[x][y], 5) << x << "," << y;
 }
 
 TEST_F(TextDisplay, SquarePaintsABlockInTheTextColour) {
-    FILLCOLOR(2);
+    fill_color(2);
     SQUARE(10, 5);
     EXPECT_EQ(txt::cell(10, 5), (txt::Cell{219, 2}));
-    FILLCOLOR(0);
+    fill_color(0);
     SQUARE(10, 5);
     EXPECT_EQ(txt::cell(10, 5), (txt::Cell{219, 0}));  // black on black: empty to the eye
-    III = true;
-    DRAWCOLOR(5);
+    ::disp.III = true;
+    draw_color(5);
     SQUARE(11, 5);
     EXPECT_EQ(txt::cell(11, 5), (txt::Cell{177, 5}));
 }
@@ -82,7 +82,7 @@ TEST_F(TextDisplay, ClearWithPromptLeavesTheCursorAfterIt) {
 }
 
 TEST_F(TextDisplay, WriteLineLeavesColourTwoForWhatFollows) {
-    DRAWCOLOR(15);
+    draw_color(15);
     WRT("a");
     WRTLN("bc");
     WRT("d");
@@ -100,14 +100,14 @@ TEST_F(TextDisplay, TheScorePanelIsTheRowBelowTheArena) {
         {1, -4, 7, 9, 9, "p1: -4/7; "},
     };
     for (const auto& k : cases) {
-        VM = 49;
-        NUMP = k.nump;
-        FRAGI[1] = k.f1;
-        DEATHI[1] = k.d1;
-        FRAGI[2] = k.f2;
-        DEATHI[2] = k.d2;
-        HCI[1] = 13;
-        HCI[2] = 10;
+        ::arena.VM = 49;
+        ::cfg.NUMP = k.nump;
+        ::arena.FRAGI[1] = k.f1;
+        ::arena.DEATHI[1] = k.d1;
+        ::arena.FRAGI[2] = k.f2;
+        ::arena.DEATHI[2] = k.d2;
+        ::arena.HCI[1] = 13;
+        ::arena.HCI[2] = 10;
         txt::gotoxy(1, 50);
         WRT(std::string(79, 'x'));  // an older, longer row
         PDATA();

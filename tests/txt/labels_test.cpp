@@ -18,13 +18,14 @@ TEST_F(Labels, AValueStandsOneBlankAfterItsLabel) {
         std::function<void()> page;
         int row, line, value;
     } cases[] = {
-        {MAIN_MENU, 2, 19, NUMP},  {MAIN_MENU, 3, 20, NCYCLES}, {PAGE_BOTS, 1, 36, NOFBTS},
-        {PAGE_ARENA, 1, 42, FLP_I}, {PAGE_ARENA, 2, 43, ES},
+        {main_menu, 2, 19, ::cfg.NUMP},   {main_menu, 3, 20, ::cfg.NCYCLES},
+        {page_bots, 1, 36, ::cfg.NOFBTS}, {page_arena, 1, 42, ::cfg.FLP_I},
+        {page_arena, 2, 43, ::cfg.ES},
     };
     for (const auto& c : cases) {
         plat::fake::keys("9");
         c.page();
-        const std::string label = STR_A[c.line];
+        const std::string label = ::strs.STR_A[c.line];
         const std::string shown = label + std::to_string(c.value);
         EXPECT_EQ(plat::txt::row_text(c.row).substr(0, shown.size() + 1), shown + " ")
             << "line " << c.line;
