@@ -76,7 +76,7 @@ private:
     std::vector<g::Rect> rects_;
     std::vector<SDL_Rect> sent_;
     deadline_clock::duration interval_ = std::chrono::microseconds(16667);
-    deadline_clock::time_point last_present_{};
+    deadline_clock::time_point last_present_{};  // the last picture that was not a repaint
     bool sent_since_drain_ = false;
     bool damaged_ = false;
     // When a wait last ended with nothing arriving.
@@ -502,7 +502,9 @@ void Window::present() {
     if (all) SDL_UpdateWindowSurface(win_);
     else if (!sent_.empty())
         SDL_UpdateWindowSurfaceRects(win_, sent_.data(), static_cast<int>(sent_.size()));
-    last_present_ = deadline_clock::now();
+    // A repaint of a window that lost its picture does not hold back the next one: the window's
+    // first picture, black, is such a repaint, and the menu drawn right after it goes at once.
+    if (!damaged_) last_present_ = deadline_clock::now();
     sent_since_drain_ = true;
     damaged_ = false;
 }
