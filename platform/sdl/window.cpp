@@ -227,6 +227,10 @@ void Window::open(int w, int h) {
 void Window::close() {
     if (!win_) return;
     drop_image();
+    // Unmapped first, the window goes from the screen at once, and SDL, which takes a window
+    // out of full screen before it destroys it, only changes the window's property instead of
+    // asking the window manager and waiting for it.
+    if (x_display_) XUnmapWindow(x_display_, x_window_);
     SDL_DestroyWindow(win_);
     win_ = nullptr;
     surf_ = nullptr;
