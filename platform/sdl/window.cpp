@@ -58,6 +58,7 @@ private:
     void show(bool opened);
     bool wait_events(deadline_clock::time_point until);
     bool wait(deadline_clock::time_point deadline, bool stop_on_events);
+    void start_pads();
     void handle(const SDL_Event& e);
     void toggle_fullscreen();
     void cover_desktop();
@@ -108,6 +109,7 @@ private:
     // Some key came in the last wait: the next one ends soon, for what an input method sends
     // after it by other ways than the X connection.
     bool keys_came_ = false;
+    bool pads_started_ = false;
 };
 
 Window the_window;
@@ -183,7 +185,6 @@ void Window::open(int w, int h) {
     // The signals are ours (catch_signals), not turned into a close of the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     start_video();
-    pads::start();
     // Full screen, and as large as the desktop for the reason cover_desktop gives.
     SDL_DisplayMode desk;
     if (SDL_GetDesktopDisplayMode(0, &desk) != 0) {
@@ -235,6 +236,7 @@ void Window::close() {
     win_ = nullptr;
     surf_ = nullptr;
     pads::stop();
+    pads_started_ = false;
     SDL_Quit();
 }
 
@@ -380,6 +382,7 @@ bool Window::wait_events(deadline_clock::time_point until) {
 // its refresh comes, unless the wait ends within a refresh after that anyway. With
 // stop_on_events it returns when events arrived; says whether any did.
 bool Window::wait(deadline_clock::time_point deadline, bool stop_on_events) {
+    start_pads();
     bool arrived = false;
     for (auto now = deadline_clock::now(); now < deadline; now = deadline_clock::now()) {
         auto until = deadline;
@@ -402,6 +405,14 @@ bool Window::wait(deadline_clock::time_point deadline, bool stop_on_events) {
     return arrived;
 }
 
+// The game controllers start once the window's first pictures are out, when nothing is left to
+// show, or at the first wait: reading the system's devices takes 2 ms and would only delay them.
+void Window::start_pads() {
+    if (pads_started_) return;
+    pads::start();
+    pads_started_ = true;
+}
+
 void Window::pump(int wait_ms) {
     end_on_signal();
     const bool opened = follow_screen();
@@ -411,6 +422,7 @@ void Window::pump(int wait_ms) {
         return;
     }
     show(opened);
+    if (!opened && !g::any_dirty()) start_pads();
     const auto now = deadline_clock::now();
     // Right after a wait that ended with nothing arriving, nothing new has come yet.
     if (wait_ms <= 0 && now - quiet_since_ < QUIET_FOR) return;
@@ -432,6 +444,7 @@ void Window::pump_until(deadline_clock::time_point deadline) {
         return;
     }
     show(opened);
+    if (!opened && !g::any_dirty()) start_pads();
     // Events are read after a picture was sent, since the X library may have queued some
     // while it sent it, and the wait watches only the connection; otherwise only when time
     // has passed since the last look.
