@@ -6,7 +6,9 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <poll.h>
+#include <sys/shm.h>
 #include <time.h>
 
 #include <unistd.h>
@@ -91,15 +93,22 @@ private:
     deadline_clock::time_point quiet_since_{};
     // The X connection, waited on with the time in one sleep; -1 on other drivers.
     int x_fd_ = -1;
-    // On X11 the changed areas go to the server as images copied into the connection, one
-    // area after another through a small buffer that stays in the cache, and flushed: SDL
-    // would put them from the window surface in shared memory, each row of an area on a page
-    // of its own, and wait for the server's answer to every picture, a second wakeup per
+    // On X11 the changed areas go to the server by the program itself, and are flushed
+    // without waiting: SDL would put them from the window surface, each row of an area on a
+    // page of its own, and wait for the server's answer to every picture, a second wakeup per
     // picture. The window surface is still drawn whole when the window lost its picture.
+    // Each area is turned into pixels at the next free place of a shared memory segment, and
+    // only the request goes through the connection; the segment is used again from its start
+    // after the server has answered once, so that nothing it has still to read is overwritten.
+    // Where shared memory cannot be attached (a server elsewhere), the areas go as images
+    // copied into the connection, one after another through a small buffer.
     Display* x_display_ = nullptr;
     ::Window x_window_ = 0;
     GC x_gc_ = nullptr;
-    XImage* x_image_ = nullptr;  // describes stage_; null: SDL sends the areas
+    XImage* x_image_ = nullptr;  // the shape of one area; null: SDL sends the areas
+    XShmSegmentInfo shm_{};
+    bool shm_on_ = false;
+    std::size_t shm_size_ = 0, shm_next_ = 0;
     std::unique_ptr<uint32_t[]> stage_;
     std::size_t stage_size_ = 0;
     // Full screen is asked of the window manager. Without one (a bare X server) the window
@@ -479,19 +488,40 @@ void Window::fit(SDL_Surface* s) {
     make_image();
 }
 
+// A failed attach of shared memory is reported as an X error, to this handler while it is tried.
+bool attach_failed = false;
+extern "C" int on_attach_error(Display*, XErrorEvent*) {
+    attach_failed = true;
+    return 0;
+}
+
+// Shared memory of the given size, attached by the server too; false where it cannot be.
+bool attach_shared(Display* d, XShmSegmentInfo& shm, std::size_t size) {
+    if (!XShmQueryExtension(d)) return false;
+    shm.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (shm.shmid < 0) return false;
+    shm.shmaddr = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+    shm.readOnly = True;
+    bool ok = shm.shmaddr != reinterpret_cast<char*>(-1);
+    if (ok) {
+        attach_failed = false;
+        const auto before = XSetErrorHandler(on_attach_error);
+        ok = XShmAttach(d, &shm) && XSync(d, False) && !attach_failed;
+        XSetErrorHandler(before);
+        if (!ok) shmdt(shm.shmaddr);
+    }
+    // Freed once both sides have let go, however the program ends.
+    shmctl(shm.shmid, IPC_RMID, nullptr);
+    return ok;
+}
+
 void Window::make_image() {
     drop_image();
     if (!x_display_ || !direct_) return;
-    const std::size_t need = static_cast<std::size_t>(dw_) * dh_;
-    if (stage_size_ < need) {
-        // Left uninitialised: only the part the largest area needs is ever touched.
-        stage_.reset(new uint32_t[need]);
-        stage_size_ = need;
-    }
     XWindowAttributes a;
     if (!XGetWindowAttributes(x_display_, x_window_, &a)) return;
     x_image_ = XCreateImage(x_display_, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0,
-                            reinterpret_cast<char*>(stage_.get()), 1, 1, 32, 0);
+                            nullptr, 1, 1, 32, 0);
     if (!x_image_) return;
     if (x_image_->bits_per_pixel != 32) {
         drop_image();
@@ -499,18 +529,37 @@ void Window::make_image() {
     }
     x_image_->byte_order = SDL_BYTEORDER == SDL_BIG_ENDIAN ? MSBFirst : LSBFirst;
     x_gc_ = XCreateGC(x_display_, x_window_, 0, nullptr);
+    // The largest area is the whole picture.
+    const std::size_t need = static_cast<std::size_t>(dw_) * dh_;
+    shm_on_ = attach_shared(x_display_, shm_, need * sizeof(uint32_t));
+    if (shm_on_) {
+        x_image_->obdata = reinterpret_cast<char*>(&shm_);
+        shm_size_ = need * sizeof(uint32_t);
+        shm_next_ = 0;
+    } else if (stage_size_ < need) {
+        // Left uninitialised: only the part the largest area needs is ever touched.
+        stage_.reset(new uint32_t[need]);
+        stage_size_ = need;
+    }
 }
 
 void Window::drop_image() {
     if (x_image_) {
-        // The pixels are stage_'s, not the image's to free.
+        // The pixels and the segment's description are not the image's to free.
         x_image_->data = nullptr;
+        x_image_->obdata = nullptr;
         XDestroyImage(x_image_);
         x_image_ = nullptr;
     }
     if (x_gc_) {
         XFreeGC(x_display_, x_gc_);
         x_gc_ = nullptr;
+    }
+    if (shm_on_) {
+        // The server keeps its own attachment until it has read what it was sent.
+        XShmDetach(x_display_, &shm_);
+        shmdt(shm_.shmaddr);
+        shm_on_ = false;
     }
 }
 
@@ -528,17 +577,33 @@ bool Window::covered(std::size_t i) const {
     return false;
 }
 
-// One changed area through the buffer to the X server; the image takes the area's shape.
+// One changed area to the X server; the image takes the area's shape.
 void Window::put(const g::Rect& r) {
     const int x0 = xs_[r.x1], y0 = ys_[r.y1];
     const int w = xs_[r.x2 + 1] - x0, h = ys_[r.y2 + 1] - y0;
     if (w <= 0 || h <= 0) return;
-    convert(r, reinterpret_cast<uint8_t*>(stage_.get()), w * 4);
     x_image_->width = w;
     x_image_->height = h;
     x_image_->bytes_per_line = w * 4;
-    XPutImage(x_display_, x_window_, x_gc_, x_image_, 0, 0, ox_ + x0, oy_ + y0,
-              static_cast<unsigned>(w), static_cast<unsigned>(h));
+    if (!shm_on_) {
+        x_image_->data = reinterpret_cast<char*>(stage_.get());
+        convert(r, reinterpret_cast<uint8_t*>(x_image_->data), w * 4);
+        XPutImage(x_display_, x_window_, x_gc_, x_image_, 0, 0, ox_ + x0, oy_ + y0,
+                  static_cast<unsigned>(w), static_cast<unsigned>(h));
+        return;
+    }
+    // Whole cache lines, so that two areas never share one.
+    const std::size_t bytes = (static_cast<std::size_t>(w) * h * 4 + 63) & ~std::size_t{63};
+    if (shm_next_ + bytes > shm_size_) {
+        XSync(x_display_, False);
+        sent_since_drain_ = true;
+        shm_next_ = 0;
+    }
+    x_image_->data = shm_.shmaddr + shm_next_;
+    shm_next_ += bytes;
+    convert(r, reinterpret_cast<uint8_t*>(x_image_->data), w * 4);
+    XShmPutImage(x_display_, x_window_, x_gc_, x_image_, 0, 0, ox_ + x0, oy_ + y0,
+                 static_cast<unsigned>(w), static_cast<unsigned>(h), False);
 }
 
 // The screen area r as window pixels, from dst on (its top left corner), pitch bytes from one
