@@ -529,12 +529,13 @@ void Window::make_image() {
     }
     x_image_->byte_order = SDL_BYTEORDER == SDL_BIG_ENDIAN ? MSBFirst : LSBFirst;
     x_gc_ = XCreateGC(x_display_, x_window_, 0, nullptr);
-    // The largest area is the whole picture.
+    // The largest area is the whole picture (in the segment, rounded up to a cache line).
     const std::size_t need = static_cast<std::size_t>(dw_) * dh_;
-    shm_on_ = attach_shared(x_display_, shm_, need * sizeof(uint32_t));
+    const std::size_t size = need * sizeof(uint32_t) + 64;
+    shm_on_ = attach_shared(x_display_, shm_, size);
     if (shm_on_) {
         x_image_->obdata = reinterpret_cast<char*>(&shm_);
-        shm_size_ = need * sizeof(uint32_t);
+        shm_size_ = size;
         shm_next_ = 0;
     } else if (stage_size_ < need) {
         // Left uninitialised: only the part the largest area needs is ever touched.
