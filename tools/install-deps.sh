@@ -4,7 +4,7 @@
 # Does nothing when they are all present; works as root or through sudo.
 set -eu
 
-PACKAGES="g++ cmake make pkg-config libsdl2-dev libsdl2-gfx-dev libncurses-dev libx11-dev \
+PACKAGES="g++ cmake make pkg-config libsdl2-dev libsdl2-gfx-dev libncurses-dev libx11-dev libxext-dev \
 libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils tmux imagemagick python3 \
 clang libclang-rt-14-dev clang-format-14 valgrind emscripten chromium openbox"
 if [ "${1-}" = deb ]; then

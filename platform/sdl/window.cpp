@@ -1,10 +1,14 @@
 // The window that mirrors the graphics screen. The screen in memory is the truth; at the wait
 // points the areas that changed are turned through the palette straight into the window
-// surface, scaled with whole pixels, and only those areas are sent to the display.
+// surface, scaled with whole pixels, and only those areas are sent to the display. On X11 the
+// changed areas are sent by the program itself, without waiting for the server's answer.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <poll.h>
+#include <sys/shm.h>
 #include <time.h>
 
 #include <unistd.h>
@@ -12,6 +16,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,11 +60,16 @@ private:
     void show(bool opened);
     bool wait_events(deadline_clock::time_point until);
     bool wait(deadline_clock::time_point deadline, bool stop_on_events);
+    void start_pads();
     void handle(const SDL_Event& e);
     void toggle_fullscreen();
     void cover_desktop();
     void fit(SDL_Surface* s);
-    void convert(const g::Rect& r, SDL_Surface* s);
+    void convert(const g::Rect& r, uint8_t* dst, int pitch);
+    void make_image();
+    void drop_image();
+    void put(const g::Rect& r);
+    bool covered(std::size_t i) const;
 
     SDL_Window* win_ = nullptr;
     SDL_Surface* surf_ = nullptr;
@@ -76,13 +86,31 @@ private:
     std::vector<g::Rect> rects_;
     std::vector<SDL_Rect> sent_;
     deadline_clock::duration interval_ = std::chrono::microseconds(16667);
-    deadline_clock::time_point last_present_{};
+    deadline_clock::time_point last_present_{};  // the last picture that was not a repaint
     bool sent_since_drain_ = false;
     bool damaged_ = false;
     // When a wait last ended with nothing arriving.
     deadline_clock::time_point quiet_since_{};
     // The X connection, waited on with the time in one sleep; -1 on other drivers.
     int x_fd_ = -1;
+    // On X11 the changed areas go to the server by the program itself, and are flushed
+    // without waiting: SDL would put them from the window surface, each row of an area on a
+    // page of its own, and wait for the server's answer to every picture, a second wakeup per
+    // picture. The window surface is still drawn whole when the window lost its picture.
+    // Each area is turned into pixels at the next free place of a shared memory segment, and
+    // only the request goes through the connection; the segment is used again from its start
+    // after the server has answered once, so that nothing it has still to read is overwritten.
+    // Where shared memory cannot be attached (a server elsewhere), the areas go as images
+    // copied into the connection, one after another through a small buffer.
+    Display* x_display_ = nullptr;
+    ::Window x_window_ = 0;
+    GC x_gc_ = nullptr;
+    XImage* x_image_ = nullptr;  // the shape of one area; null: SDL sends the areas
+    XShmSegmentInfo shm_{};
+    bool shm_on_ = false;
+    std::size_t shm_size_ = 0, shm_next_ = 0;
+    std::unique_ptr<uint32_t[]> stage_;
+    std::size_t stage_size_ = 0;
     // Full screen is asked of the window manager. Without one (a bare X server) the window
     // simply covers the screen: asking nobody would cost a wait for an answer at every
     // change, at the start and at the end.
@@ -90,6 +118,7 @@ private:
     // Some key came in the last wait: the next one ends soon, for what an input method sends
     // after it by other ways than the X connection.
     bool keys_came_ = false;
+    bool pads_started_ = false;
 };
 
 Window the_window;
@@ -165,7 +194,6 @@ void Window::open(int w, int h) {
     // The signals are ours (catch_signals), not turned into a close of the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     start_video();
-    pads::start();
     // Full screen, and as large as the desktop for the reason cover_desktop gives.
     SDL_DisplayMode desk;
     if (SDL_GetDesktopDisplayMode(0, &desk) != 0) {
@@ -176,12 +204,15 @@ void Window::open(int w, int h) {
                             desk.h, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_HIDDEN);
     if (!win_) plat::fatal(1, std::string("cannot open a window: ") + SDL_GetError());
     x_fd_ = -1;
+    x_display_ = nullptr;
     wm_ = true;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(win_, &info) && info.subsystem == SDL_SYSWM_X11) {
-        x_fd_ = ConnectionNumber(info.info.x11.display);
-        wm_ = window_manager_runs(info.info.x11.display);
+        x_display_ = info.info.x11.display;
+        x_window_ = info.info.x11.window;
+        x_fd_ = ConnectionNumber(x_display_);
+        wm_ = window_manager_runs(x_display_);
     }
     if (!wm_) {
         SDL_SetWindowFullscreen(win_, 0);
@@ -205,10 +236,16 @@ void Window::open(int w, int h) {
 
 void Window::close() {
     if (!win_) return;
+    drop_image();
+    // Unmapped first, the window goes from the screen at once, and SDL, which takes a window
+    // out of full screen before it destroys it, only changes the window's property instead of
+    // asking the window manager and waiting for it.
+    if (x_display_) XUnmapWindow(x_display_, x_window_);
     SDL_DestroyWindow(win_);
     win_ = nullptr;
     surf_ = nullptr;
     pads::stop();
+    pads_started_ = false;
     SDL_Quit();
 }
 
@@ -354,6 +391,7 @@ bool Window::wait_events(deadline_clock::time_point until) {
 // its refresh comes, unless the wait ends within a refresh after that anyway. With
 // stop_on_events it returns when events arrived; says whether any did.
 bool Window::wait(deadline_clock::time_point deadline, bool stop_on_events) {
+    start_pads();
     bool arrived = false;
     for (auto now = deadline_clock::now(); now < deadline; now = deadline_clock::now()) {
         auto until = deadline;
@@ -376,6 +414,14 @@ bool Window::wait(deadline_clock::time_point deadline, bool stop_on_events) {
     return arrived;
 }
 
+// The game controllers start once the window's first pictures are out, when nothing is left to
+// show, or at the first wait: reading the system's devices takes 2 ms and would only delay them.
+void Window::start_pads() {
+    if (pads_started_) return;
+    pads::start();
+    pads_started_ = true;
+}
+
 void Window::pump(int wait_ms) {
     end_on_signal();
     const bool opened = follow_screen();
@@ -385,6 +431,7 @@ void Window::pump(int wait_ms) {
         return;
     }
     show(opened);
+    if (!opened && !g::any_dirty()) start_pads();
     const auto now = deadline_clock::now();
     // Right after a wait that ended with nothing arriving, nothing new has come yet.
     if (wait_ms <= 0 && now - quiet_since_ < QUIET_FOR) return;
@@ -406,6 +453,7 @@ void Window::pump_until(deadline_clock::time_point deadline) {
         return;
     }
     show(opened);
+    if (!opened && !g::any_dirty()) start_pads();
     // Events are read after a picture was sent, since the X library may have queued some
     // while it sent it, and the wait watches only the connection; otherwise only when time
     // has passed since the last look.
@@ -437,40 +485,157 @@ void Window::fit(SDL_Surface* s) {
     }
     row_.resize(direct_ ? 0 : dw_);
     relayout_ = false;
+    make_image();
 }
 
-void Window::convert(const g::Rect& r, SDL_Surface* s) {
+// A failed attach of shared memory is reported as an X error, to this handler while it is tried.
+bool attach_failed = false;
+extern "C" int on_attach_error(Display*, XErrorEvent*) {
+    attach_failed = true;
+    return 0;
+}
+
+// Shared memory of the given size, attached by the server too; false where it cannot be.
+bool attach_shared(Display* d, XShmSegmentInfo& shm, std::size_t size) {
+    if (!XShmQueryExtension(d)) return false;
+    shm.shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (shm.shmid < 0) return false;
+    shm.shmaddr = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+    shm.readOnly = True;
+    bool ok = shm.shmaddr != reinterpret_cast<char*>(-1);
+    if (ok) {
+        attach_failed = false;
+        const auto before = XSetErrorHandler(on_attach_error);
+        ok = XShmAttach(d, &shm) && XSync(d, False) && !attach_failed;
+        XSetErrorHandler(before);
+        if (!ok) shmdt(shm.shmaddr);
+    }
+    // Freed once both sides have let go, however the program ends.
+    shmctl(shm.shmid, IPC_RMID, nullptr);
+    return ok;
+}
+
+void Window::make_image() {
+    drop_image();
+    if (!x_display_ || !direct_) return;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(x_display_, x_window_, &a)) return;
+    x_image_ = XCreateImage(x_display_, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0,
+                            nullptr, 1, 1, 32, 0);
+    if (!x_image_) return;
+    if (x_image_->bits_per_pixel != 32) {
+        drop_image();
+        return;
+    }
+    x_image_->byte_order = SDL_BYTEORDER == SDL_BIG_ENDIAN ? MSBFirst : LSBFirst;
+    x_gc_ = XCreateGC(x_display_, x_window_, 0, nullptr);
+    // The largest area is the whole picture (in the segment, rounded up to a cache line).
+    const std::size_t need = static_cast<std::size_t>(dw_) * dh_;
+    const std::size_t size = need * sizeof(uint32_t) + 64;
+    shm_on_ = attach_shared(x_display_, shm_, size);
+    if (shm_on_) {
+        x_image_->obdata = reinterpret_cast<char*>(&shm_);
+        shm_size_ = size;
+        shm_next_ = 0;
+    } else if (stage_size_ < need) {
+        // Left uninitialised: only the part the largest area needs is ever touched.
+        stage_.reset(new uint32_t[need]);
+        stage_size_ = need;
+    }
+}
+
+void Window::drop_image() {
+    if (x_image_) {
+        // The pixels and the segment's description are not the image's to free.
+        x_image_->data = nullptr;
+        x_image_->obdata = nullptr;
+        XDestroyImage(x_image_);
+        x_image_ = nullptr;
+    }
+    if (x_gc_) {
+        XFreeGC(x_display_, x_gc_);
+        x_gc_ = nullptr;
+    }
+    if (shm_on_) {
+        // The server keeps its own attachment until it has read what it was sent.
+        XShmDetach(x_display_, &shm_);
+        shmdt(shm_.shmaddr);
+        shm_on_ = false;
+    }
+}
+
+// Whether the changed area i lies within another one, or equals one before it. Every area is
+// sent as the screen is now, so such an area needs no sending of its own: at 125 ticks per
+// second a picture holds two ticks, and the first tick's new heads are redrawn in the second.
+bool Window::covered(std::size_t i) const {
+    const g::Rect& a = rects_[i];
+    for (std::size_t j = 0; j < rects_.size(); ++j) {
+        const g::Rect& b = rects_[j];
+        if (j == i || a.x1 < b.x1 || a.y1 < b.y1 || a.x2 > b.x2 || a.y2 > b.y2) continue;
+        const bool same = a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+        if (!same || j < i) return true;
+    }
+    return false;
+}
+
+// One changed area to the X server; the image takes the area's shape.
+void Window::put(const g::Rect& r) {
+    const int x0 = xs_[r.x1], y0 = ys_[r.y1];
+    const int w = xs_[r.x2 + 1] - x0, h = ys_[r.y2 + 1] - y0;
+    if (w <= 0 || h <= 0) return;
+    x_image_->width = w;
+    x_image_->height = h;
+    x_image_->bytes_per_line = w * 4;
+    if (!shm_on_) {
+        x_image_->data = reinterpret_cast<char*>(stage_.get());
+        convert(r, reinterpret_cast<uint8_t*>(x_image_->data), w * 4);
+        XPutImage(x_display_, x_window_, x_gc_, x_image_, 0, 0, ox_ + x0, oy_ + y0,
+                  static_cast<unsigned>(w), static_cast<unsigned>(h));
+        return;
+    }
+    // Whole cache lines, so that two areas never share one.
+    const std::size_t bytes = (static_cast<std::size_t>(w) * h * 4 + 63) & ~std::size_t{63};
+    if (shm_next_ + bytes > shm_size_) {
+        XSync(x_display_, False);
+        sent_since_drain_ = true;
+        shm_next_ = 0;
+    }
+    x_image_->data = shm_.shmaddr + shm_next_;
+    shm_next_ += bytes;
+    convert(r, reinterpret_cast<uint8_t*>(x_image_->data), w * 4);
+    XShmPutImage(x_display_, x_window_, x_gc_, x_image_, 0, 0, ox_ + x0, oy_ + y0,
+                 static_cast<unsigned>(w), static_cast<unsigned>(h), False);
+}
+
+// The screen area r as window pixels, from dst on (its top left corner), pitch bytes from one
+// row to the next.
+void Window::convert(const g::Rect& r, uint8_t* dst, int pitch) {
     const uint8_t* src = g::pixels().data();
-    const int x0 = xs_[r.x1], x1 = xs_[r.x2 + 1];
+    const int x0 = xs_[r.x1], x1 = xs_[r.x2 + 1], top = ys_[r.y1];
     if (x0 == x1) return;
     const std::size_t span = static_cast<std::size_t>(x1 - x0) * sizeof(uint32_t);
-    auto* base = static_cast<uint8_t*>(s->pixels);
-    const int bpp = s->format->BytesPerPixel;
     for (int y = r.y1; y <= r.y2; ++y) {
         const int y0 = ys_[y], yend = ys_[y + 1];
         if (y0 == yend) continue;
         const uint8_t* line = src + static_cast<std::size_t>(y) * mw_;
-        uint8_t* dst = base + static_cast<std::size_t>(oy_ + y0) * s->pitch;
-        uint32_t* out = direct_ ? reinterpret_cast<uint32_t*>(dst) + ox_ : row_.data();
+        uint8_t* row = dst + static_cast<std::ptrdiff_t>(y0 - top) * pitch;
+        uint32_t* out = direct_ ? reinterpret_cast<uint32_t*>(row) : row_.data();
         if (dw_ == mw_) {
-            for (int x = r.x1; x <= r.x2; ++x) out[x] = pal_[line[x]];
+            for (int x = r.x1; x <= r.x2; ++x) out[x - r.x1] = pal_[line[x]];
         } else {
             for (int x = r.x1; x <= r.x2; ++x) {
                 const uint32_t c = pal_[line[x]];
-                for (int d = xs_[x], e = xs_[x + 1]; d < e; ++d) out[d] = c;
+                for (int d = xs_[x] - x0, e = xs_[x + 1] - x0; d < e; ++d) out[d] = c;
             }
         }
         if (direct_) {
             for (int yy = y0 + 1; yy < yend; ++yy)
-                std::memcpy(base + static_cast<std::size_t>(oy_ + yy) * s->pitch + (ox_ + x0) * 4,
-                            out + x0, span);
+                std::memcpy(row + static_cast<std::ptrdiff_t>(yy - y0) * pitch, out, span);
         } else {
             for (int yy = y0; yy < yend; ++yy)
-                SDL_ConvertPixels(
-                    x1 - x0, 1, SDL_PIXELFORMAT_ARGB8888, row_.data() + x0, static_cast<int>(span),
-                    s->format->format,
-                    base + static_cast<std::size_t>(oy_ + yy) * s->pitch + (ox_ + x0) * bpp,
-                    s->pitch);
+                SDL_ConvertPixels(x1 - x0, 1, SDL_PIXELFORMAT_ARGB8888, row_.data(),
+                                  static_cast<int>(span), surf_->format->format,
+                                  row + static_cast<std::ptrdiff_t>(yy - y0) * pitch, pitch);
         }
     }
 }
@@ -486,24 +651,38 @@ void Window::present() {
     bool all = false;
     g::take_dirty(rects_, all);
     if (!all && rects_.empty()) return;
-    if (all) {
-        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
-        rects_.assign(1, g::Rect{0, 0, mw_ - 1, mh_ - 1});
+    if (!all && x_image_) {
+        for (std::size_t i = 0; i < rects_.size(); ++i)
+            if (!covered(i)) put(rects_[i]);
+        XFlush(x_display_);
+        // The flush also reads what the server has sent into the X library's queue, where the
+        // wait on the connection does not see it.
+        if (XEventsQueued(x_display_, QueuedAlready) > 0) sent_since_drain_ = true;
+    } else {
+        if (all) {
+            SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+            rects_.assign(1, g::Rect{0, 0, mw_ - 1, mh_ - 1});
+        }
+        if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+        sent_.clear();
+        auto* base = static_cast<uint8_t*>(s->pixels);
+        const int bpp = s->format->BytesPerPixel;
+        for (const g::Rect& r : rects_) {
+            SDL_Rect out{ox_ + xs_[r.x1], oy_ + ys_[r.y1], xs_[r.x2 + 1] - xs_[r.x1],
+                         ys_[r.y2 + 1] - ys_[r.y1]};
+            convert(r, base + static_cast<std::ptrdiff_t>(out.y) * s->pitch + out.x * bpp,
+                    s->pitch);
+            if (out.w > 0 && out.h > 0) sent_.push_back(out);
+        }
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        if (all) SDL_UpdateWindowSurface(win_);
+        else if (!sent_.empty())
+            SDL_UpdateWindowSurfaceRects(win_, sent_.data(), static_cast<int>(sent_.size()));
+        sent_since_drain_ = true;
     }
-    if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-    sent_.clear();
-    for (const g::Rect& r : rects_) {
-        convert(r, s);
-        SDL_Rect out{ox_ + xs_[r.x1], oy_ + ys_[r.y1], xs_[r.x2 + 1] - xs_[r.x1],
-                     ys_[r.y2 + 1] - ys_[r.y1]};
-        if (out.w > 0 && out.h > 0) sent_.push_back(out);
-    }
-    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    if (all) SDL_UpdateWindowSurface(win_);
-    else if (!sent_.empty())
-        SDL_UpdateWindowSurfaceRects(win_, sent_.data(), static_cast<int>(sent_.size()));
-    last_present_ = deadline_clock::now();
-    sent_since_drain_ = true;
+    // A repaint of a window that lost its picture does not hold back the next one: the window's
+    // first picture, black, is such a repaint, and the menu drawn right after it goes at once.
+    if (!damaged_) last_present_ = deadline_clock::now();
     damaged_ = false;
 }
 
