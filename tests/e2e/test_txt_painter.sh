@@ -1,8 +1,8 @@
 #!/bin/bash
 # coiltxt sends only the cells that changed, by the shortest moves the terminal offers: after
 # a few hundred ticks of four computer players, the picture kept up that way is the picture it
-# paints whole after the terminal was too small, character for character and colour for colour, on every kind of
-# terminal the game runs on.
+# paints whole after the terminal was too small, character for character and colour for colour,
+# on every kind of terminal the game runs on.
 # $1: the game folder.
 set -u
 . "$(dirname "$0")/lib_tmux.sh"
@@ -48,14 +48,20 @@ for line in sys.stdin.read().split("\n")[:50]:
         for ch in part:
             row.append("%s/%s" % (ch, state["bg"]) if ch == " " else
                        "%s/%s/%s/%s" % (ch, state["fg"], state["bg"], state["bold"]))
+    # Blanks at the end of a row look alike whatever tmux keeps of them: it leaves out some
+    # and not others, by how they came to be written.
+    while row and row[-1].startswith(" /"):
+        row.pop()
     out.append(" ".join(row))
 print("\n".join(out))'
 }
 
-# Polls until the pane looks the same twice in a row.
+# The pane looks the same over a span in which a running game changes it dozens of times (at 128
+# ticks a second): two captures in a row can match between two ticks of a game still running.
 settled() {
     local a b
     a=$(tmux_screen)
+    sleep 0.3
     b=$(tmux_screen)
     [ "$a" = "$b" ]
 }
