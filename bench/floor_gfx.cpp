@@ -5,10 +5,11 @@
 //   floor_gfx
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <time.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "bench/floor_tick.h"
 
 int main() {
     Display* d = XOpenDisplay(nullptr);
@@ -32,12 +33,7 @@ int main() {
     timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
     for (unsigned tick = 0;; ++tick) {
-        next.tv_nsec += 8000000;
-        if (next.tv_nsec >= 1000000000) {
-            next.tv_nsec -= 1000000000;
-            ++next.tv_sec;
-        }
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) != 0) {}
+        sleep_to_next_tick(next);
         if (tick % 2) continue;
         for (uint32_t& p : pixels) p = (tick * 2654435761u) & 0xFFFFFF;
         for (int i = 0; i < 8; ++i)

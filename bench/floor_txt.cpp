@@ -4,10 +4,11 @@
 //   floor_txt
 #include <curses.h>
 #include <term.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <string>
+
+#include "bench/floor_tick.h"
 
 int main() {
     int err = 0;
@@ -27,12 +28,7 @@ int main() {
     timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
     for (unsigned tick = 0;; ++tick) {
-        next.tv_nsec += 8000000;
-        if (next.tv_nsec >= 1000000000) {
-            next.tv_nsec -= 1000000000;
-            ++next.tv_sec;
-        }
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) != 0) {}
+        sleep_to_next_tick(next);
         const std::string& p = pictures[tick % 50];
         if (write(STDOUT_FILENO, p.data(), p.size()) < 0) return 1;
     }

@@ -131,14 +131,17 @@ unsigned long probe(Display* d) {
     return p;
 }
 
-double start_gfx(Display* d, const std::string& dir) {
-    // The screen of the previous start is gone first.
+// Waits until the screen of the previous start is gone.
+void wait_screen_clear(Display* d) {
     const auto wait0 = clock_type::now();
     while (probe(d) != 0) {
         if (ms_since(wait0) > 5000) fail("the screen does not clear");
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    const auto t0 = clock_type::now();
+}
+
+// coilgfx started in dir, its output thrown away.
+pid_t spawn_gfx(const std::string& dir) {
     const pid_t pid = fork();
     if (pid == 0) {
         const int null = open("/dev/null", O_WRONLY);
@@ -146,6 +149,13 @@ double start_gfx(Display* d, const std::string& dir) {
         dup2(null, STDERR_FILENO);
         exec_in(dir, "./coilgfx");
     }
+    return pid;
+}
+
+double start_gfx(Display* d, const std::string& dir) {
+    wait_screen_clear(d);
+    const auto t0 = clock_type::now();
+    const pid_t pid = spawn_gfx(dir);
     double t = -1;
     while (t < 0) {
         if (probe(d) == 0xFFFFFF) t = ms_since(t0);
@@ -176,18 +186,8 @@ Window find_window(Display* d, Window w) {
 }
 
 double quit_gfx(Display* d, const std::string& dir) {
-    const auto wait0 = clock_type::now();
-    while (probe(d) != 0) {
-        if (ms_since(wait0) > 5000) fail("the screen does not clear");
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        exec_in(dir, "./coilgfx");
-    }
+    wait_screen_clear(d);
+    const pid_t pid = spawn_gfx(dir);
     const auto t0 = clock_type::now();
     while (probe(d) != 0xFFFFFF) {
         if (ms_since(t0) > 10000) fail("no main menu on the screen within 10 s");
