@@ -184,6 +184,49 @@ x_wait_exit() {
     X_STATUS=$?
 }
 
+# x_shot_now: a shot of the screen into $WORK/now.png, which x_where reads.
+x_shot_now() { x_shot "$WORK/now.png"; }
+
+# x_where COLOUR: where the pixels of one colour lie in the last x_shot_now ("WxH+X+Y"), or
+# nothing when there are none; x_where_now takes the shot first.
+x_where() { convert "$WORK/now.png" -fill black +opaque "$1" -format '%@' info: 2>/dev/null; }
+x_where_now() {
+    x_shot_now
+    x_where "$1"
+}
+
+# x_moved COLOUR WAS: the pixels of that colour now lie elsewhere than WAS (from x_where_now).
+x_moved() { [ "$(x_where_now "$1")" != "$2" ]; }
+
+# x_coilgfx [ARGUMENT...]: ./coilgfx of the current folder started (its errors into "stderr",
+# its process id in PID), its window focused, once the main menu is drawn.
+x_coilgfx() {
+    ./coilgfx "$@" 2>stderr &
+    PID=$!
+    x_wait_window coilgfx >/dev/null
+    x_focus
+    x_wait_pixel 9 460 '#FFFFFF'
+}
+
+# x_quit: from the main menu (its first line starts with an "M", lit at (8, 10)) 9 ends coilgfx,
+# which must end with status 0.
+x_quit() {
+    x_wait_pixel 8 10 '#FFFFFF'
+    x_key 9
+    x_wait_exit "$PID"
+    [ "$X_STATUS" -eq 0 ] || x_fail "coilgfx ended with $X_STATUS: $(cat stderr)"
+}
+
+# x_end_game: Esc ends the game; its end screen (the prompt ">" where the game had its bottom
+# wall) goes back to the main menu with Enter, and x_quit. Keys pressed together are all read by
+# one pass, so each screen is waited for before the next key.
+x_end_game() {
+    x_key Escape
+    x_wait_pixel 9 460 '#FFFFFF'
+    x_key Return
+    x_quit
+}
+
 # x_game GAME_FOLDER [WIDTHxHEIGHT]: a copy of the game folder to play in (kept in WORK and made
 # the current folder) and a virtual screen; both go away at exit.
 x_game() {

@@ -10,22 +10,15 @@ x_game "$GAME"
 # Four computer players at 20 ticks a second.
 sed -i -e '1s/.*/20\r/' -e '2s/.*/50\r/' -e '3s/.*/4\r/' -e '4s/.*/4\r/' coil.cfg
 
-x_shot_now() { x_shot "$WORK/now.png"; }
-# Where the pixels of one colour lie ("WxH+X+Y"), in the last shot.
-where() { convert "$WORK/now.png" -fill black +opaque "$1" -format '%@' info: 2>/dev/null; }
 # Bodies and heads of players 1..4: magenta, green, red, brown and their bright variants.
 COLOURS='#AA00AA #00AA00 #AA0000 #AA5500'
 all_there() {
     x_shot_now
-    for c in $COLOURS; do [ -n "$(where "$c")" ] || return 1; done
+    for c in $COLOURS; do [ -n "$(x_where "$c")" ] || return 1; done
 }
-snapshot() { x_shot_now; for c in $COLOURS; do where "$c"; done; }
+snapshot() { x_shot_now; for c in $COLOURS; do x_where "$c"; done; }
 
-./coilgfx 2>stderr &
-PID=$!
-x_wait_window coilgfx >/dev/null
-x_focus
-x_wait_pixel 9 460 '#FFFFFF'
+x_coilgfx
 x_key 1
 x_poll "$X_TIMEOUT" all_there || x_fail "not all four snakes are drawn"
 x_key slash
@@ -35,14 +28,8 @@ x_poll "$X_TIMEOUT" eval '[ "$(snapshot)" != "$before" ]' || x_fail "the snakes 
 x_poll 10 eval '[ $(( $(date +%s) - ${start:=$(date +%s)} )) -ge 3 ]'
 x_shot_now
 n=0
-for c in $COLOURS; do [ -n "$(where "$c")" ] && n=$((n + 1)); done
+for c in $COLOURS; do [ -n "$(x_where "$c")" ] && n=$((n + 1)); done
 [ "$n" -ge 3 ] || x_fail "only $n snakes on the arena after a few seconds"
 cp "$WORK/now.png" "${COIL_SHOTS:-$WORK}/bots.png" 2>/dev/null
-x_key Escape
-x_wait_pixel 9 460 '#FFFFFF'
-x_key Return
-x_wait_pixel 8 10 '#FFFFFF'
-x_key 9
-x_wait_exit "$PID"
-[ "$X_STATUS" -eq 0 ] || x_fail "coilgfx ended with $X_STATUS: $(cat stderr)"
+x_end_game
 echo "PASS"

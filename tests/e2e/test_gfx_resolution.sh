@@ -9,9 +9,6 @@ GAME=$1
 
 x_game "$GAME" 640x480
 
-shot() { x_shot "$WORK/now.png"; }
-# Where the pixels of one colour lie in the last shot ("WxH+X+Y"), or nothing.
-where() { convert "$WORK/now.png" -fill black +opaque "$1" -format '%@' info: 2>/dev/null; }
 # Where anything but black lies in the strip of the score panel, the bottom 11 rows
 # ("0x0+1+1" when nothing does).
 panel() {
@@ -19,21 +16,21 @@ panel() {
         2>/dev/null
 }
 # The walls (dark grey) make the border: their box is the arena's.
-walls_at() { shot; [ "$(where '#555555')" = "$1" ]; }
+walls_at() { x_shot_now; [ "$(x_where '#555555')" = "$1" ]; }
 
 # One game on a screen of W x H whose arena has COLS x ROWS cells of CELL pixels; a screenshot
 # is kept as NAME.
 play() {
     local w=$1 h=$2 cols=$3 rows=$4 cell=$5 name=$6
     local box="$((cols * cell - 1))x$((rows * cell - 1))+1+1"
-    x_poll "$X_TIMEOUT" walls_at "$box" || x_fail "walls at $(where '#555555'), not $box"
+    x_poll "$X_TIMEOUT" walls_at "$box" || x_fail "walls at $(x_where '#555555'), not $box"
     [ $((rows * cell)) -le $((h - 11)) ] || x_fail "the arena runs into the score panel"
     local p
     p=$(panel "$w" "$h")
     case $p in "" | 0x0*) x_fail "no score panel" ;; esac
     for c in '#AA00AA' '#00AA00' '#00AAAA'; do
         local at
-        at=$(where "$c")
+        at=$(x_where "$c")
         [ -n "$at" ] || x_fail "nothing drawn in $c"
         local x=${at#*+} y=${at##*+} aw=${at%%x*} ah=${at#*x}
         x=${x%+*}
@@ -48,17 +45,10 @@ play() {
     x_key Return
 }
 
-./coilgfx 2>stderr &
-PID=$!
-x_wait_window coilgfx >/dev/null
-x_focus
-x_wait_pixel 9 460 '#FFFFFF'
+x_coilgfx
 x_key 8 4 1
 play 640 480 18 13 35 resolution_changed
-x_wait_pixel 8 10 '#FFFFFF'
-x_key 9
-x_wait_exit "$PID"
-[ "$X_STATUS" -eq 0 ] || x_fail "coilgfx ended with $X_STATUS: $(cat stderr)"
+x_quit
 line() { sed -n "$1p" coil.cfg | tr -d '\r'; }
 [ "$(line 6)" = 35 ] && [ "$(line 18)" = 4 ] ||
     x_fail "saved cell size $(line 6) at resolution $(line 18), not 35 at 4"
@@ -67,16 +57,9 @@ line() { sed -n "$1p" coil.cfg | tr -d '\r'; }
 x_stop
 x_start 1280x1024
 trap _x_game_end EXIT
-./coilgfx 2>stderr &
-PID=$!
-x_wait_window coilgfx >/dev/null
-x_focus
-x_wait_pixel 9 460 '#FFFFFF'
+x_coilgfx
 x_key 1
 play 1280 1024 36 28 35 next_start
-x_wait_pixel 8 10 '#FFFFFF'
-x_key 9
-x_wait_exit "$PID"
-[ "$X_STATUS" -eq 0 ] || x_fail "coilgfx ended with $X_STATUS: $(cat stderr)"
+x_quit
 [ "$(line 6)" = 35 ] || x_fail "the next start changed the cell size to $(line 6)"
 echo "PASS"

@@ -30,20 +30,10 @@ turned() {
     [ "${#r[@]}" -eq 2 ] && [ "${r[0]%,*}" != "${r[1]%,*}" ]
 }
 
-./coilgfx 2>stderr &
-PID=$!
-x_wait_window coilgfx >/dev/null
-x_focus
-x_wait_pixel 9 460 '#FFFFFF'
+x_coilgfx
 x_key 1
 x_poll "$X_TIMEOUT" drawn || x_fail "the snake was not drawn"
 x_key shift+Tab
 x_poll 5 turned || x_fail "Shift-Tab did not turn the snake up (head and body at $(rows))"
-x_key Escape
-x_wait_pixel 9 460 '#FFFFFF'
-x_key Return
-x_wait_pixel 8 10 '#FFFFFF'
-x_key 9
-x_wait_exit "$PID"
-[ "$X_STATUS" -eq 0 ] || x_fail "coilgfx ended with $X_STATUS: $(cat stderr)"
+x_end_game
 echo "PASS"

@@ -12,22 +12,13 @@ x_game "$GAME"
 # One computer player and one human (keys w a s d) at 40 ticks a second.
 sed -i -e '1s/.*/40\r/' -e '2s/.*/25\r/' coil.cfg
 
-where() {
-    x_shot "$WORK/now.png"
-    convert "$WORK/now.png" -fill black +opaque "$1" -format '%@' info: 2>/dev/null
-}
-moved() { [ "$(where "$1")" != "$2" ]; }
-
-./coilgfx 2>stderr &
-PID=$!
-x_wait_window coilgfx >/dev/null
-x_focus
-x_wait_pixel 9 460 '#FFFFFF'
+x_coilgfx
 x_key 1
-x_poll "$X_TIMEOUT" eval '[ -n "$(where "#00AA00")" ]' || x_fail "the human's snake was not drawn"
-p2=$(where '#00AA00')
+x_poll "$X_TIMEOUT" eval '[ -n "$(x_where_now "#00AA00")" ]' ||
+    x_fail "the human's snake was not drawn"
+p2=$(x_where_now '#00AA00')
 x_key d
-x_poll "$X_TIMEOUT" moved '#00AA00' "$p2" || x_fail "the game did not run"
+x_poll "$X_TIMEOUT" x_moved '#00AA00' "$p2" || x_fail "the game did not run"
 # The human may run into something on the way (the game is random), so it is enough that the
 # game goes on: the screen changes after each key.
 screen_sum() { import -display "$DISPLAY" -window root -depth 8 rgb:- | md5sum; }
@@ -41,10 +32,7 @@ x_key Escape
 x_wait_pixel 9 460 '#FFFFFF'
 x_shot played.png
 x_key Return
-x_wait_pixel 8 10 '#FFFFFF'
-x_key 9
-x_wait_exit "$PID"
-[ "$X_STATUS" -eq 0 ] || x_fail "coilgfx ended with $X_STATUS: $(cat stderr)"
+x_quit
 [ -s last.rec ] || x_fail "no last.rec after the game"
 rm -f stderr now.png
 
