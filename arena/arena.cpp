@@ -180,7 +180,6 @@ void MOV(int16_t NP) {
     }
 
     disp.III = arena.IMI[NP];
-    if (disp.III && !text_build) draw_color(15);
 
     const uint8_t V = VER();
     // In kill mode the snake that is run into grows.
@@ -228,7 +227,6 @@ void MOV(int16_t NP) {
     // After eating, and in the last immune tick, the whole snake is drawn again.
     if (B || arena.IMC[NP] == 1) {
         if (arena.IMC[NP] == 1) disp.III = false;
-        if (disp.III && !text_build) draw_color(15);
         fill_color(CI[NP]);
         for (int i = 2; i <= arena.NV[NP]; ++i)
             if (cell(px[i], py[i]) == NP) SQUARE(px[i], py[i]);

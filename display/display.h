@@ -10,8 +10,9 @@ struct DisplayState {
     // Text cursor in pixels (coilgfx): 8 pixels per character, 10 per line. coiltxt keeps the
     // values but writes where its own text cursor stands.
     int16_t X = 0, Y = 0;
-    bool III = false;  // cells are drawn marked as immune (outlined in coilgfx, shaded in coiltxt)
-    char CH = 0;       // the last key read by the menus and by READINT
+    // Cells are drawn marked as immune: outlined in white in coilgfx, shaded in coiltxt.
+    bool III = false;
+    char CH = 0;  // the last key read by the menus and by READINT
 };
 extern DisplayState disp;
 // Program-start values of the drawing state.
@@ -30,6 +31,7 @@ void INT1(int16_t A, int16_t B);
 // cursor to that text position, as INT1 does.
 void gotoxy(int16_t col, int16_t row);
 void CLR(uint8_t T);
+// One arena cell in the fill colour, with the screen's own mark while disp.III is set.
 void SQUARE(int16_t X, int16_t Y);
 // Frame around the arena whose cells are marked as wall: the dashed outline of an open border
 // (coilgfx) or the line-drawing frame (coiltxt).

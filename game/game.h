@@ -31,9 +31,10 @@ struct GameState {
 };
 extern GameState game;
 
-// The body of coilgfx's and coiltxt's main: the program named, its back end installed, the
-// recording of `--replay FILE` loaded, start-up, then the main menu or the replay, and the
-// screen left. Returns the exit status: 1 when start-up failed its file checks.
+// The body of every program's main (coilgfx, coiltxt, coilweb): the program named, the
+// recording of `--replay FILE` loaded, its back end installed, start-up, then the main menu or
+// the replay, and the screen left. Returns the exit status: 1 when start-up failed its file
+// checks.
 int run_program(const char* name, bool text, void (*install)(), int argc, char** argv);
 // Start-up up to the main menu; false when the program is to end (damaged files).
 bool startup();

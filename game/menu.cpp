@@ -87,7 +87,7 @@ void SHOWPAGE(int k) {
         game.SSCR = f.readln();
         WRTLN(game.SSCR);
     }
-    if (text_build) gotoxy(1, 1);
+    gotoxy(1, 1);
     f.close();
     INT();
 }
@@ -126,7 +126,6 @@ void main_menu() {
     for (;;) {
         arena_size();
         SHOWPAGE(MSG_PAGE_MAIN);
-        if (!text_build) fill_color(0);
         WRTLN(strs.STR_A[MSG_MENU_LINE]);
         line_value(strs.STR_A[MSG_MENU_NUMP], 190, cfg.NUMP);
         line_value(strs.STR_A[MSG_MENU_NCYCLES], 190, static_cast<int16_t>(cfg.NCYCLES));
@@ -145,7 +144,7 @@ void main_menu() {
         case '7': page_options(); break;
         case '8': page_resolution(); break;
         case '9':
-            if (!text_build) graph_done();
+            graph_done();
             SCH();
             return;
         default: break;

@@ -50,7 +50,9 @@ void SQUARE(int16_t X, int16_t Y) {
     const int L = X * cfg.ES + 1, T = Y * cfg.ES + 1;
     const int R = (X + 1) * cfg.ES - 1, B = (Y + 1) * cfg.ES - 1;
     g::bar(L, T, R, B);
-    if (disp.III) {
+    // An immune snake's cells are outlined in white; a cell erased to black carries no mark.
+    if (disp.III && g::getfillcolor() != 0) {
+        g::setcolor(15);
         g::line(L, T, R, T);
         g::line(L, T, L, B);
         g::line(R, B, L, B);

@@ -68,6 +68,24 @@ TEST_F(DisplayTest, OutlinedCellKeepsItsFillInsideAndErasingLeavesNothing) {
     EXPECT_EQ(count(0), 640 * 480);
 }
 
+// The mark of an immune cell is the screen's own: white whatever colour lines were left in,
+// and no mark at all on a cell that is erased to black.
+TEST_F(DisplayTest, AnImmuneCellIsOutlinedInWhiteAndAnErasedOneIsPlainBlack) {
+    ::cfg.ES = 8;
+    ::disp.III = true;
+    for (int16_t lines : {0, 7, 12}) {
+        SCOPED_TRACE("lines in colour " + std::to_string(lines));
+        draw_color(lines);
+        fill_color(5);
+        SQUARE(10, 20);
+        EXPECT_EQ(count(15), 24);
+        EXPECT_EQ(count(5), 25);
+        fill_color(0);
+        SQUARE(10, 20);
+        EXPECT_EQ(count(0), 640 * 480);
+    }
+}
+
 TEST_F(DisplayTest, ClearShowsThePromptOnlyWhenAsked) {
     for (uint8_t t : {0, 1}) {
         fill_color(3);
