@@ -16,20 +16,18 @@ find_path(SDL2_GFX_FONT_DIR SDL2/SDL2_gfxPrimitives_font.h PATHS /usr/include /u
 include(cmake/font.cmake)
 include_directories(${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 
-file(GLOB CORE_SOURCES CONFIGURE_DEPENDS
-  platform/*.cpp files/*.cpp arena/*.cpp bot_new2/*.cpp controls/*.cpp game/*.cpp display/*.cpp)
-file(GLOB WEB_SOURCES CONFIGURE_DEPENDS display/gfx/*.cpp platform/web/*.cpp)
+# The game's sources come from cmake/sources.cmake; the browser adds its back end.
+file(GLOB WEB_SOURCES CONFIGURE_DEPENDS platform/web/*.cpp)
 
 # The check-file maker runs under node at build time, on the real files of the build folder.
-add_executable(mkcheck tools/mkcheck.cpp files/check.cpp files/strings.cpp
-  platform/dosfile.cpp platform/error.cpp)
+add_executable(mkcheck ${MKCHECK_SOURCES})
 target_link_options(mkcheck PRIVATE -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0)
 
 include(cmake/data.cmake)
 include(cmake/checkfiles.cmake)
 
 set(WEB_PAGE_JS ${CMAKE_SOURCE_DIR}/platform/web/page.js)
-add_executable(coilweb apps/coilweb.cpp ${CORE_SOURCES} ${WEB_SOURCES})
+add_executable(coilweb apps/coilweb.cpp ${CORE_SOURCES} ${GFX_SOURCES} ${WEB_SOURCES})
 set_target_properties(coilweb PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR} SUFFIX .js)
 add_dependencies(coilweb gamedata checkfiles)
 # Every wait of the game (a delay, a key wait) gives the browser its turn: ASYNCIFY saves the
