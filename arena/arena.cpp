@@ -327,8 +327,6 @@ void PRISE1() {
 }
 
 void WALL(int16_t X1, int16_t Y1, int16_t X2, int16_t Y2) {
-    auto min16 = [](int16_t A, int16_t B) { return A < B ? A : B; };
-    auto max16 = [](int16_t A, int16_t B) { return A > B ? A : B; };
     // Cells beyond the grid are left out, whatever the caller asks for.
     auto lay = [](int32_t x, int32_t y) {
         if (!on_grid(x, y)) return;

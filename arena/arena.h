@@ -24,6 +24,10 @@ constexpr Step step_of(int d) {
     return d >= 1 && d <= 4 ? STEPS[d] : STEPS[0];
 }
 
+// The smaller and the larger of two values, in the rules (`WALL`) and in the bots.
+constexpr int16_t min16(int16_t A, int16_t B) { return A < B ? A : B; }
+constexpr int16_t max16(int16_t A, int16_t B) { return A > B ? A : B; }
+
 // Body colours of players 1..4.
 constexpr int16_t CI[5] = {0, 5, 2, 4, 6};
 

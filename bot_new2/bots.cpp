@@ -70,8 +70,6 @@ void GOTOMAP(int16_t X, int16_t Y) {
     bots.CB[bots.BPI] = bots.IB == arena.DI[bots.BPI] ? NOKEY : key_at(bots.BPI, key_pos(bots.IB));
 }
 
-int16_t min16(int16_t A, int16_t B) { return A < B ? A : B; }
-
 int16_t SIGN(int16_t A) { return A == 0 ? 0 : (A > 0 ? 1 : -1); }
 
 uint8_t T_PERP(uint8_t PI) {
@@ -95,6 +93,9 @@ void BOT_PRECALC() {
     bots.T_NPAR[4] = 1;
 }
 
+namespace {
+
+// The cost of every task for the bot being computed: T[task][parameter].
 void CALC_TASKS_TIMES() {
     const int16_t bx = arena.PIX[bots.BPI][1], by = arena.PIY[bots.BPI][1];
     const int16_t fx = food.XPI[1], fy = food.YPI[1];
@@ -129,29 +130,6 @@ void CALC_TASKS_TIMES() {
     for (uint8_t J = 1; J <= bots.T_NPAR[4]; ++J) bots.T[4][J] = FITNESS(J) < -2.0 / 3.0 ? 1 : 254;
 }
 
-void EXEC_BEST_TASK() {
-    uint8_t TMIN = IMPOSSIBLE;
-    uint8_t bi = 0, bj = 0;
-    for (uint8_t I = 1; I <= 4; ++I)
-        for (uint8_t J = 1; J <= bots.T_NPAR[I]; ++J)
-            if (bots.T[I][J] < TMIN) {
-                TMIN = bots.T[I][J];
-                bi = I;
-                bj = J;
-            }
-    EXEC_TASK(bi, bj);
-}
-
-void EXEC_TASK(uint8_t IT, uint8_t IP) {
-    switch (IT) {
-    case 1: T_EAT(IP); break;
-    case 2: T_ATTACK(IP); break;
-    case 3: T_PURSUIT(IP); break;
-    case 4: T_RETREAT(IP); break;
-    default: break;
-    }
-}
-
 void T_EAT(uint8_t) { GOTOMAP(food.XPI[1], food.YPI[1]); }
 
 void T_ATTACK(uint8_t IP) {
@@ -166,6 +144,31 @@ void T_PURSUIT(uint8_t IP) { GOTOMAP(arena.PIX[IP][1], arena.PIY[IP][1]); }
 
 void T_RETREAT(uint8_t) {
     GOTOMAP(static_cast<int16_t>(arena.HM / 2), static_cast<int16_t>(arena.VM / 2));
+}
+
+void EXEC_TASK(uint8_t IT, uint8_t IP) {
+    switch (IT) {
+    case 1: T_EAT(IP); break;
+    case 2: T_ATTACK(IP); break;
+    case 3: T_PURSUIT(IP); break;
+    case 4: T_RETREAT(IP); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+void EXEC_BEST_TASK() {
+    uint8_t TMIN = IMPOSSIBLE;
+    uint8_t bi = 0, bj = 0;
+    for (uint8_t I = 1; I <= 4; ++I)
+        for (uint8_t J = 1; J <= bots.T_NPAR[I]; ++J)
+            if (bots.T[I][J] < TMIN) {
+                TMIN = bots.T[I][J];
+                bi = I;
+                bj = J;
+            }
+    EXEC_TASK(bi, bj);
 }
 
 void CALC_P(uint8_t P_I) {

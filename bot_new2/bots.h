@@ -19,16 +19,9 @@ void GOTOMAP(int16_t X, int16_t Y);
 
 void BOT_PRECALC();
 void CALC_P(uint8_t P_I);
-void CALC_TASKS_TIMES();
 void EXEC_BEST_TASK();
-void EXEC_TASK(uint8_t IT, uint8_t IP);
-void T_EAT(uint8_t IP);
-void T_ATTACK(uint8_t IP);
-void T_PURSUIT(uint8_t IP);
-void T_RETREAT(uint8_t IP);
 uint8_t T_PERP(uint8_t PI);
 double FITNESS(uint8_t IP);
 int16_t SIGN(int16_t A);
-int16_t min16(int16_t A, int16_t B);
 
 void reset_bots();

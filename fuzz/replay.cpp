@@ -32,16 +32,6 @@ void set_up() {
     for (int k = 0; k <= NSTR; ++k) strings[k] = ::strs.STR_A[k];
 }
 
-// The CRC-32 the recording format ends with.
-uint32_t crc32(const std::string& s) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char b : s) {
-        c ^= b;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    return c ^ 0xFFFFFFFFu;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -50,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string bytes = fuzz::bytes_of(data, size);
     if (bytes.size() >= 4) {
         bytes.resize(bytes.size() - 4);
-        const uint32_t c = crc32(bytes);
+        const uint32_t c = rec::crc32(bytes, bytes.size());
         for (int i = 0; i < 4; ++i) bytes += static_cast<char>(c >> (8 * i));
     }
 #ifdef COIL_TEXT_BUILD

@@ -14,6 +14,22 @@
 
 namespace rec {
 
+uint32_t crc32(const std::string& s, std::size_t n) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i)
+        c = table[(c ^ static_cast<uint8_t>(s[i])) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
 namespace {
 
 constexpr char MAGIC[8] = {'C', 'O', 'I', 'L', 'R', 'E', 'C', '\x1a'};
@@ -38,23 +54,7 @@ struct State {
 };
 State st;
 
-// ---- Bytes: little-endian integers, LEB128 counts, a CRC-32 over the whole file.
-
-uint32_t crc32(const std::string& s, std::size_t n) {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i)
-        c = table[(c ^ static_cast<uint8_t>(s[i])) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
+// ---- Bytes: little-endian integers, LEB128 counts, a CRC-32 over the whole file (crc32).
 
 // Appends to a string whose room is reserved; false when the room would be exceeded.
 bool put_count(std::string& out, uint32_t v) {

@@ -76,6 +76,10 @@ struct Refusal {
 // damaged or cut file.
 std::string encode(const Recording& r);
 Recording parse(const std::string& bytes, bool text);
+// The CRC-32 of the first n bytes of s that a recording ends with: the polynomial of zip and
+// zlib (reflected 0xEDB88320, all ones in and out). The browser build has no zlib, so the game
+// computes it itself.
+uint32_t crc32(const std::string& s, std::size_t n);
 
 // The recording being made (or, in a replay, played) and the outcome of the game just played.
 const Recording& current();

@@ -101,6 +101,24 @@ TEST_F(Record, AFolderInThePlaceOfTheRecordingStaysAndNothingIsLeftBeside) {
     EXPECT_EQ(entries, shipped + 1);
 }
 
+// The check sum is zip's and zlib's CRC-32: their published check values, over a prefix only.
+TEST(RecordFile, TheCheckSumIsTheCrc32OfZip) {
+    struct Case {
+        std::string bytes;
+        std::size_t n;
+        uint32_t crc;
+    };
+    const Case cases[] = {
+        {"", 0, 0},
+        {"123456789", 9, 0xCBF43926u},
+        {"123456789 and more", 9, 0xCBF43926u},
+        {"The quick brown fox jumps over the lazy dog", 43, 0x414FA339u},
+        {std::string(32, '\0'), 32, 0x190A55ADu},
+        {std::string(32, '\xff'), 32, 0xFF6CAB0Bu},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rec::crc32(c.bytes, c.n), c.crc) << c.bytes;
+}
+
 TEST(RecordFile, EveryCutAndEveryChangedByteIsRefused) {
     const std::string good = TempDir::read(golden_file());
     ASSERT_NO_THROW(rec::parse(good, false));
