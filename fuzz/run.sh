@@ -5,9 +5,10 @@
 #
 #   fuzz/run.sh BUILD_DIR WORK_DIR SECONDS [FUZZER...]
 #
-# A crash, a sanitizer report or a broken rule stops that fuzzer with its report; the input is
-# kept as WORK_DIR/<fuzzer>/crash-* and the script ends with status 1 once all have run.
-# Reproduce with: BUILD_DIR/fuzz/<fuzzer> WORK_DIR/<fuzzer>/crash-...
+# A crash, a sanitizer report, a broken rule, an input that runs longer than 10 s or memory past
+# 2 GB stops that fuzzer; the script names the fuzzer, the reason and the input, which is kept
+# as WORK_DIR/<fuzzer>/crash-*, timeout-*, oom-* or leak-*, and ends with status 1 once all have
+# run. Reproduce with: BUILD_DIR/fuzz/<fuzzer> WORK_DIR/<fuzzer>/crash-...
 set -eu
 
 [ $# -ge 3 ] || { echo "usage: $0 BUILD_DIR WORK_DIR SECONDS [FUZZER...]" >&2; exit 2; }
@@ -39,8 +40,19 @@ for f in "$@"; do
         echo "$f: $runs runs in ${seconds} s, corpus of $(ls "$dir/corpus" | wc -l) inputs"
     else
         failed=1
-        echo "$f: FAILED, report in $dir/log:"
-        grep -E '^\*\*\*|ERROR|SUMMARY|^#[0-9]+ |artifact' "$dir/log" | tail -20
+        # The reason: a broken rule's own line, else the sanitizer's or libFuzzer's verdict.
+        reason=$(grep -m1 -E '^\*\*\* ' "$dir/log" ||
+            grep -m1 -E '^==[0-9]+== ?ERROR|^SUMMARY' "$dir/log" || echo "no report")
+        input=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$dir/log" | tail -1)
+        echo "$f: FAILED: ${reason#\*\*\* }"
+        if [ -n "$input" ]; then
+            echo "  input kept as $input"
+            echo "  again: $build/fuzz/$f $input"
+        else
+            echo "  no input was kept (the fuzzer itself failed)"
+        fi
+        echo "  report: $dir/log"
+        grep -E '^#[0-9]+ ' "$dir/log" | head -12 | sed 's/^/    /'
     fi
 done
 exit $failed

@@ -414,7 +414,8 @@ Recording parse(const std::string& bytes, bool text) {
     if (!r.at_end()) throw Refusal{DAMAGED};
     // Values no game of this program can have: the players, the screen mode and its cell
     // size, an arena that fits its grid, and the level laid on it.
-    const int w = s.text ? MAPW_TXT : MAPW_GFX, h = s.text ? MAPH_TXT : MAPH_GFX;
+    // coiltxt's arena starts at cell 1 of its grid, coilgfx's at cell 0.
+    const int w = s.text ? MAPW_TXT - 1 : MAPW_GFX, h = s.text ? MAPH_TXT - 1 : MAPH_GFX;
     static const int width[5] = {0, 640, 800, 1024, 1280};
     const bool sound = s.nump >= 0 && s.nump <= 4 && s.nofbts >= 0 && s.nofbts <= 4 &&
                        s.rescode >= 1 && s.rescode <= 4 && s.hm >= 3 && s.hm <= w && s.vm >= 3 &&

@@ -131,6 +131,34 @@ TEST(RecordFile, EveryCutAndEveryChangedByteIsRefused) {
     }
 }
 
+// An arena reaches from the first cell the program uses (1 in coiltxt, 0 in coilgfx) to the
+// grid's last: one cell more in either direction is refused.
+TEST(RecordFile, AnArenaThatDoesNotFitItsProgramsGridIsRefused) {
+    struct Case {
+        const char* file;
+        bool text;
+        int16_t hm, vm;
+        bool fits;
+    } cases[] = {
+        {"coilgfx_four_bots_kill.rec", false, 80, 60, true},
+        {"coilgfx_four_bots_kill.rec", false, 81, 60, false},
+        {"coilgfx_four_bots_kill.rec", false, 80, 61, false},
+        {"coiltxt_more_bots_than_snakes.rec", true, 80, 60, true},
+        {"coiltxt_more_bots_than_snakes.rec", true, 81, 49, false},
+        {"coiltxt_more_bots_than_snakes.rec", true, 80, 61, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.hm) + " x " +
+                     std::to_string(c.vm));
+        rec::Recording r = rec::parse(TempDir::read(golden::folder() + "/" + c.file), c.text);
+        r.start.hm = c.hm;
+        r.start.vm = c.vm;
+        const std::string bytes = rec::encode(r);
+        if (c.fits) EXPECT_NO_THROW(rec::parse(bytes, c.text));
+        else EXPECT_THROW(rec::parse(bytes, c.text), rec::Refusal);
+    }
+}
+
 TEST(RecordFile, RefusalsSayWhy) {
     const std::string good = TempDir::read(golden_file());
     std::string newer = good;
