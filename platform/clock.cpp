@@ -12,26 +12,32 @@ namespace {
 using steady = std::chrono::steady_clock;
 const steady::time_point start = steady::now();
 
-bool fake = false;
-uint64_t fake_ms = 0;
-
-// End of the last delay as it was scheduled; the next delay counts from there, so that the time
-// spent between two delays and the sleep's own overshoot are absorbed and a run of delays of n
-// milliseconds lasts n milliseconds each on average.
-steady::time_point last_deadline{};
-
-std::mt19937 gen(12345);
+// The clock and the random numbers; every member has its program-start value.
+struct ClockState {
+    bool fake = false;     // the fake clock of the tests is in use
+    uint64_t fake_ms = 0;  // its time in milliseconds
+    // End of the last delay as it was scheduled; the next delay counts from there, so that the
+    // time spent between two delays and the sleep's own overshoot are absorbed and a run of
+    // delays of n milliseconds lasts n milliseconds each on average.
+    steady::time_point last_deadline{};
+    std::mt19937 gen{12345};  // the random numbers, seeded by each game's set-up
+    // The local time of the last second asked for: the game asks every tick, the time zone is
+    // looked up once a second.
+    std::time_t known_second = -1;
+    std::tm local{};
+};
+ClockState st;
 }  // namespace
 
 uint64_t ticks_ms() {
-    if (fake) return fake_ms;
+    if (st.fake) return st.fake_ms;
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - start).count());
 }
 
 void gettime(uint16_t& h, uint16_t& m, uint16_t& s, uint16_t& hs) {
-    if (fake) {
-        uint64_t t = fake_ms / 10;
+    if (st.fake) {
+        uint64_t t = st.fake_ms / 10;
         hs = static_cast<uint16_t>(t % 100);
         t /= 100;
         s = static_cast<uint16_t>(t % 60);
@@ -42,25 +48,22 @@ void gettime(uint16_t& h, uint16_t& m, uint16_t& s, uint16_t& hs) {
     }
     auto now = std::chrono::system_clock::now();
     std::time_t tt = std::chrono::system_clock::to_time_t(now);
-    // The game asks every tick; the local time is worked out once a second.
-    static std::time_t known_second = -1;
-    static std::tm local{};
-    if (tt != known_second) {
-        localtime_r(&tt, &local);
-        known_second = tt;
+    if (tt != st.known_second) {
+        localtime_r(&tt, &st.local);
+        st.known_second = tt;
     }
     auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
         1000;
-    h = static_cast<uint16_t>(local.tm_hour);
-    m = static_cast<uint16_t>(local.tm_min);
-    s = static_cast<uint16_t>(local.tm_sec);
+    h = static_cast<uint16_t>(st.local.tm_hour);
+    m = static_cast<uint16_t>(st.local.tm_min);
+    s = static_cast<uint16_t>(st.local.tm_sec);
     hs = static_cast<uint16_t>(ms / 10);
 }
 
 void delay(uint16_t ms) {
-    if (fake) {
-        fake_ms += ms;
+    if (st.fake) {
+        st.fake_ms += ms;
         pump(0);
         return;
     }
@@ -68,34 +71,34 @@ void delay(uint16_t ms) {
     auto now = steady::now();
     // Counting from the last deadline only while the program keeps up; after a longer gap
     // (a pause, a menu) the delay starts from now.
-    auto base = (now - last_deadline > length) ? now : last_deadline;
+    auto base = (now - st.last_deadline > length) ? now : st.last_deadline;
     auto deadline = base + length;
-    last_deadline = deadline;
+    st.last_deadline = deadline;
     pump_until(deadline);
 }
 
 void use_fake_clock(bool on) {
-    fake = on;
-    fake_ms = 0;
+    st.fake = on;
+    st.fake_ms = 0;
 }
-bool fake_clock() { return fake; }
-void advance_fake_clock(uint32_t ms) { fake_ms += ms; }
+bool fake_clock() { return st.fake; }
+void advance_fake_clock(uint32_t ms) { st.fake_ms += ms; }
 
 int32_t random(int32_t n) {
     if (n <= 0) return 0;
-    return static_cast<int32_t>((static_cast<uint64_t>(gen()) * static_cast<uint64_t>(n)) >> 32);
+    return static_cast<int32_t>((static_cast<uint64_t>(st.gen()) * static_cast<uint64_t>(n)) >> 32);
 }
 
 uint32_t randomize() {
-    uint32_t seed = static_cast<uint32_t>(fake_ms);
-    if (!fake) {
+    uint32_t seed = static_cast<uint32_t>(st.fake_ms);
+    if (!st.fake) {
         auto t = std::chrono::system_clock::now().time_since_epoch().count();
         seed = static_cast<uint32_t>(t ^ (t >> 32));
     }
-    gen.seed(seed);
+    st.gen.seed(seed);
     return seed;
 }
 
-void randseed(uint32_t seed) { gen.seed(seed); }
+void randseed(uint32_t seed) { st.gen.seed(seed); }
 
 }  // namespace plat

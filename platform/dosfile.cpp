@@ -14,9 +14,12 @@ namespace plat {
 
 namespace {
 
-long write_budget = -1;
-// When not empty, the budget waits for a write of this file alone.
-std::string budget_file;
+// The failing write that tests ask for (fail_next_write_after); its program-start value is none.
+struct WriteBudget {
+    long bytes = -1;   // bytes the next write may still put down; -1: no limit
+    std::string file;  // when not empty, the budget waits for a write of this file alone
+};
+WriteBudget budget;
 
 int code_of_errno(int e) {
     switch (e) {
@@ -204,21 +207,21 @@ ReplaceFailure try_replace_file(const std::string& name, const std::string& data
         ::unlink(tmp.c_str());
         return ReplaceFailure{code, what};
     };
-    const bool cut = write_budget >= 0 && (budget_file.empty() || budget_file == name);
+    const bool cut = budget.bytes >= 0 && (budget.file.empty() || budget.file == name);
     std::size_t done = 0;
     while (done < data.size()) {
         std::size_t chunk = data.size() - done;
-        if (cut) chunk = std::min(chunk, static_cast<std::size_t>(write_budget));
+        if (cut) chunk = std::min(chunk, static_cast<std::size_t>(budget.bytes));
         const ssize_t n = chunk ? ::write(fd, data.data() + done, chunk) : -1;
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            write_budget = -1;
+            budget.bytes = -1;
             return fail(ERR_DISK_WRITE, "cannot write");
         }
         done += static_cast<std::size_t>(n);
-        if (cut) write_budget -= n;
+        if (cut) budget.bytes -= n;
     }
-    if (cut) write_budget = -1;
+    if (cut) budget.bytes = -1;
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return fail(ERR_DISK_WRITE, "cannot write");
     if (::close(fd) != 0) {
         ::unlink(tmp.c_str());
@@ -244,8 +247,8 @@ void replace_file(const std::string& name, const std::string& data) {
 }
 
 void fail_next_write_after(long bytes, const std::string& only) {
-    write_budget = bytes;
-    budget_file = only;
+    budget.bytes = bytes;
+    budget.file = only;
 }
 
 void ByteIn::open(const std::string& name) {

@@ -8,9 +8,13 @@
 namespace plat {
 
 namespace {
-std::string program_name = "coil";
-void (*shutdown_hook)() = nullptr;
-bool throw_on_failure = false;
+// How the program reports a failure; every member has its program-start value.
+struct ErrorState {
+    std::string program_name = "coil";  // the name the reports begin with
+    void (*shutdown_hook)() = nullptr;  // gives the screen back before a report (the back end's)
+    bool throw_on_failure = false;      // tests: a failure throws Failure instead of ending
+};
+ErrorState st;
 
 // An uncaught exception (memory run out, a library's failure) still gives the screen back
 // before its one-line report; the program then aborts as it would have.
@@ -26,7 +30,7 @@ bool throw_on_failure = false;
             what = std::string("ended abnormally: ") + x.what();
         } catch (...) {}
     }
-    std::fprintf(stderr, "%s: %s\n", program_name.c_str(), what.c_str());
+    std::fprintf(stderr, "%s: %s\n", st.program_name.c_str(), what.c_str());
     std::abort();
 }
 
@@ -46,36 +50,36 @@ const char* error_meaning(int code) {
     }
 }
 
-void set_program_name(const std::string& name) { program_name = name; }
+void set_program_name(const std::string& name) { st.program_name = name; }
 
 void set_shutdown_hook(void (*hook)()) {
-    shutdown_hook = hook;
+    st.shutdown_hook = hook;
     std::set_terminate(on_terminate);
 }
 
 void run_shutdown_hook() {
     // Taken first, so that a failure while shutting down cannot come back here.
-    void (*hook)() = shutdown_hook;
-    shutdown_hook = nullptr;
+    void (*hook)() = st.shutdown_hook;
+    st.shutdown_hook = nullptr;
     if (hook) hook();
 }
 
-void set_throw_on_failure(bool on) { throw_on_failure = on; }
+void set_throw_on_failure(bool on) { st.throw_on_failure = on; }
 
 void io_error(int code, const std::string& what, const std::string& file) {
     std::string msg = "I/O error " + std::to_string(code) + " (" + error_meaning(code) +
                       "): " + what + " \"" + file + "\"";
-    if (throw_on_failure) throw Failure(code, file, msg);
+    if (st.throw_on_failure) throw Failure(code, file, msg);
     run_shutdown_hook();
-    std::fprintf(stderr, "%s: %s\n", program_name.c_str(), msg.c_str());
+    std::fprintf(stderr, "%s: %s\n", st.program_name.c_str(), msg.c_str());
     std::exit(code);
 }
 
 void fatal(int code, const std::string& what) {
     std::string msg = "error " + std::to_string(code) + ": " + what;
-    if (throw_on_failure) throw Failure(code, "", msg);
+    if (st.throw_on_failure) throw Failure(code, "", msg);
     run_shutdown_hook();
-    std::fprintf(stderr, "%s: %s\n", program_name.c_str(), msg.c_str());
+    std::fprintf(stderr, "%s: %s\n", st.program_name.c_str(), msg.c_str());
     std::exit(code);
 }
 

@@ -11,51 +11,54 @@ const uint8_t FONT[2048] = {
 #include "font8x8.inc"
 };
 
-int w = 0, h = 0;
-bool opened = false;
-std::vector<uint8_t> fb;
-uint8_t color = 15;
-uint8_t fill = 0;
-bool dash = false;
-
-std::vector<Rect> dirty_rects;
-bool dirty_all = false;
+// The screen in memory; every member has its program-start value.
+struct GraphState {
+    int w = 0, h = 0;               // size in pixels, 0 x 0 while closed
+    bool opened = false;            // a mode is open
+    std::vector<uint8_t> fb;        // the pixels, row after row, colours 0..15
+    uint8_t color = 15;             // colour of lines and text
+    uint8_t fill = 0;               // colour of bar
+    bool dash = false;              // lines are dashed
+    std::vector<Rect> dirty_rects;  // areas changed since the back end last took them
+    bool dirty_all = false;         // the whole screen changed
+};
+GraphState st;
 
 void add_dirty(int x1, int y1, int x2, int y2) {
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
-    x2 = std::min(x2, w - 1);
-    y2 = std::min(y2, h - 1);
-    if (x1 > x2 || y1 > y2 || dirty_all) return;
-    if (x1 == 0 && y1 == 0 && x2 == w - 1 && y2 == h - 1) {
-        dirty_all = true;
-        dirty_rects.clear();
+    x2 = std::min(x2, st.w - 1);
+    y2 = std::min(y2, st.h - 1);
+    if (x1 > x2 || y1 > y2 || st.dirty_all) return;
+    if (x1 == 0 && y1 == 0 && x2 == st.w - 1 && y2 == st.h - 1) {
+        st.dirty_all = true;
+        st.dirty_rects.clear();
         return;
     }
     Rect r{x1, y1, x2, y2};
-    if (!dirty_rects.empty()) {
+    if (!st.dirty_rects.empty()) {
         // An outlined cell is a bar and four lines on it: one area, not five.
-        Rect& last = dirty_rects.back();
+        Rect& last = st.dirty_rects.back();
         if (r.x1 >= last.x1 && r.y1 >= last.y1 && r.x2 <= last.x2 && r.y2 <= last.y2) return;
         if (last.x1 >= r.x1 && last.y1 >= r.y1 && last.x2 <= r.x2 && last.y2 <= r.y2) {
             last = r;
             return;
         }
     }
-    if (dirty_rects.size() == MAX_DIRTY) {
-        for (const Rect& d : dirty_rects) {
+    if (st.dirty_rects.size() == MAX_DIRTY) {
+        for (const Rect& d : st.dirty_rects) {
             r.x1 = std::min(r.x1, d.x1);
             r.y1 = std::min(r.y1, d.y1);
             r.x2 = std::max(r.x2, d.x2);
             r.y2 = std::max(r.y2, d.y2);
         }
-        dirty_rects.clear();
+        st.dirty_rects.clear();
     }
-    dirty_rects.push_back(r);
+    st.dirty_rects.push_back(r);
 }
 
 inline void plot(int x, int y, uint8_t c) {
-    if (x >= 0 && y >= 0 && x < w && y < h) fb[static_cast<std::size_t>(y) * w + x] = c;
+    if (x >= 0 && y >= 0 && x < st.w && y < st.h) st.fb[static_cast<std::size_t>(y) * st.w + x] = c;
 }
 
 }  // namespace
@@ -66,42 +69,42 @@ const uint32_t PALETTE[16] = {
 };
 
 void open(int width, int height) {
-    w = width;
-    h = height;
-    fb.assign(static_cast<std::size_t>(w) * h, 0);
-    opened = true;
-    color = 15;
-    fill = 0;
-    dash = false;
-    dirty_rects.clear();
-    dirty_rects.reserve(MAX_DIRTY);
-    dirty_all = true;
+    st.w = width;
+    st.h = height;
+    st.fb.assign(static_cast<std::size_t>(st.w) * st.h, 0);
+    st.opened = true;
+    st.color = 15;
+    st.fill = 0;
+    st.dash = false;
+    st.dirty_rects.clear();
+    st.dirty_rects.reserve(MAX_DIRTY);
+    st.dirty_all = true;
 }
 
 void close() {
-    opened = false;
-    w = h = 0;
-    fb.clear();
-    dirty_rects.clear();
-    dirty_all = false;
+    st.opened = false;
+    st.w = st.h = 0;
+    st.fb.clear();
+    st.dirty_rects.clear();
+    st.dirty_all = false;
 }
 
-bool is_open() { return opened; }
-int width() { return w; }
-int height() { return h; }
-int maxx() { return w - 1; }
-int maxy() { return h - 1; }
+bool is_open() { return st.opened; }
+int width() { return st.w; }
+int height() { return st.h; }
+int maxx() { return st.w - 1; }
+int maxy() { return st.h - 1; }
 
-void setcolor(int c) { color = static_cast<uint8_t>(c & 15); }
-int getcolor() { return color; }
-void setfillcolor(int c) { fill = static_cast<uint8_t>(c & 15); }
-int getfillcolor() { return fill; }
-void setdashed(bool on) { dash = on; }
-bool dashed() { return dash; }
+void setcolor(int c) { st.color = static_cast<uint8_t>(c & 15); }
+int getcolor() { return st.color; }
+void setfillcolor(int c) { st.fill = static_cast<uint8_t>(c & 15); }
+int getfillcolor() { return st.fill; }
+void setdashed(bool on) { st.dash = on; }
+bool dashed() { return st.dash; }
 
 uint8_t getpixel(int x, int y) {
-    if (x < 0 || y < 0 || x >= w || y >= h) return 0;
-    return fb[static_cast<std::size_t>(y) * w + x];
+    if (x < 0 || y < 0 || x >= st.w || y >= st.h) return 0;
+    return st.fb[static_cast<std::size_t>(y) * st.w + x];
 }
 
 void putpixel(int x, int y, int c) {
@@ -112,11 +115,11 @@ void putpixel(int x, int y, int c) {
 void bar(int x1, int y1, int x2, int y2) {
     if (x1 > x2 || y1 > y2) return;
     int cx1 = std::max(x1, 0), cy1 = std::max(y1, 0);
-    int cx2 = std::min(x2, w - 1), cy2 = std::min(y2, h - 1);
+    int cx2 = std::min(x2, st.w - 1), cy2 = std::min(y2, st.h - 1);
     if (cx1 > cx2 || cy1 > cy2) return;
     for (int y = cy1; y <= cy2; ++y) {
-        uint8_t* row = fb.data() + static_cast<std::size_t>(y) * w;
-        std::fill(row + cx1, row + cx2 + 1, fill);
+        uint8_t* row = st.fb.data() + static_cast<std::size_t>(y) * st.w;
+        std::fill(row + cx1, row + cx2 + 1, st.fill);
     }
     add_dirty(cx1, cy1, cx2, cy2);
 }
@@ -128,7 +131,7 @@ void line(int x1, int y1, int x2, int y2) {
     int err = dx + dy;
     int x = x1, y = y1;
     for (unsigned k = 0;; ++k) {
-        if (!dash || (DASH_PATTERN >> (15 - k % 16)) & 1) plot(x, y, color);
+        if (!st.dash || (DASH_PATTERN >> (15 - k % 16)) & 1) plot(x, y, st.color);
         if (x == x2 && y == y2) break;
         int e2 = 2 * err;
         if (e2 >= dy) {
@@ -151,37 +154,37 @@ void rectangle(int x1, int y1, int x2, int y2) {
 }
 
 void outtextxy(int x, int y, const std::string& s) {
-    if (s.empty() || y >= h || y + 8 <= 0) return;
+    if (s.empty() || y >= st.h || y + 8 <= 0) return;
     int n = static_cast<int>(s.size());
     for (int i = 0; i < n; ++i) {
         int gx = x + 8 * i;
-        if (gx >= w) break;
+        if (gx >= st.w) break;
         if (gx + 8 <= 0) continue;
         const uint8_t* g = glyph(static_cast<uint8_t>(s[i]));
         for (int r = 0; r < 8; ++r)
             for (int b = 0; b < 8; ++b)
-                if ((g[r] >> (7 - b)) & 1) plot(gx + b, y + r, color);
+                if ((g[r] >> (7 - b)) & 1) plot(gx + b, y + r, st.color);
     }
     add_dirty(x, y, x + 8 * n - 1, y + 7);
 }
 
 const uint8_t* glyph(uint8_t c) { return FONT + 8 * c; }
 
-const std::vector<uint8_t>& pixels() { return fb; }
-bool any_dirty() { return dirty_all || !dirty_rects.empty(); }
+const std::vector<uint8_t>& pixels() { return st.fb; }
+bool any_dirty() { return st.dirty_all || !st.dirty_rects.empty(); }
 
 void take_dirty(std::vector<Rect>& rects, bool& all) {
-    all = dirty_all;
-    rects.swap(dirty_rects);
-    dirty_rects.clear();
-    dirty_rects.reserve(MAX_DIRTY);
-    dirty_all = false;
+    all = st.dirty_all;
+    rects.swap(st.dirty_rects);
+    st.dirty_rects.clear();
+    st.dirty_rects.reserve(MAX_DIRTY);
+    st.dirty_all = false;
 }
 
 void mark_all_dirty() {
-    if (!opened) return;
-    dirty_all = true;
-    dirty_rects.clear();
+    if (!st.opened) return;
+    st.dirty_all = true;
+    st.dirty_rects.clear();
 }
 
 }  // namespace plat::gfx
