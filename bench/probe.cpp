@@ -1,9 +1,10 @@
 // Watches the real programs from outside.
 //
 //   probe start-gfx GAME-DIR N   time from starting coilgfx to its main menu on the X server in
-//                                $DISPLAY: the clock stops when the menu's first letter is lit
-//                                (the server should run with a black root window, -br, at the
-//                                size of the mode)
+//                                $DISPLAY: the clock stops when the whole screen shows the
+//                                menu's final picture, taken once from a start before the timed
+//                                ones (the server should run with a black root window, -br, at
+//                                the size of the mode)
 //   probe quit-gfx GAME-DIR N    time from asking coilgfx to close its window (the close message
 //                                a window manager sends) at the main menu to the end of the
 //                                program, its settings saved
@@ -14,11 +15,13 @@
 //                                it, 'x' (nobody's key) takes it out of the pause, and after two
 //                                seconds the bytes of S seconds are counted; then the median
 //                                and the 99th percentile of how far the time between two
-//                                refreshes (one a tick) is from the median, in milliseconds
+//                                refreshes (one a tick) is from the median, in milliseconds,
+//                                and the snakes alive on the average refresh (the players
+//                                whose bright head is on the screen the bytes draw)
 //
 // The start modes print the median, the 99th percentile, the fastest and the slowest of N
-// starts in milliseconds; txt-game prints bytes per second and the two spreads. Each program is
-// ended with SIGTERM.
+// starts in milliseconds; txt-game prints bytes per second, the two spreads and the snakes
+// alive. Each program is ended with SIGTERM.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -40,6 +43,8 @@
 #ifdef COIL_HAVE_X11
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/shm.h>
 #endif
 
 namespace {
@@ -92,10 +97,122 @@ Pty start_coiltxt(const std::string& dir) {
     return p;
 }
 
+// The 80 x 50 screen that coiltxt's bytes draw, as far as a game needs it: cursor addresses and
+// moves, line feeds and backspaces, the foreground colour, and the characters written. Enough
+// to count the snakes' heads, which bright heads show as blocks in the bright body colours.
+class TermScreen {
+public:
+    void feed(const char* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) byte(static_cast<unsigned char>(p[i]));
+    }
+    // The snakes on the screen: each player's head is a block (whole, or shaded while immune)
+    // in the bright form of its colour: magenta, green, red, yellow. A double-headed snake
+    // shows that colour at both ends and still counts once.
+    int snakes() const {
+        bool seen[100] = {};
+        for (const Cell& c : cells_)
+            if (c.ch == 0x2588 || c.ch == 0x2592) seen[c.fg] = true;
+        return seen[95] + seen[92] + seen[91] + seen[93];
+    }
+
+private:
+    struct Cell {
+        char32_t ch = ' ';
+        int fg = 0;
+    };
+    static constexpr int COLS = 80, ROWS = 50;
+
+    void byte(unsigned char b) {
+        if (state_ == ESC) {
+            state_ = b == '[' ? CSI : PLAIN;
+            params_.clear();
+            // The one-character sequences of terminfo: up a row (cuu1), next line, save and
+            // restore the cursor.
+            if (b == 'M') row_ = std::max(row_ - 1, 0);
+            else if (b == 'E') col_ = 0, row_ = std::min(row_ + 1, ROWS - 1);
+            else if (b == '7') saved_row_ = row_, saved_col_ = col_;
+            else if (b == '8') row_ = saved_row_, col_ = saved_col_;
+            return;
+        }
+        if (state_ == CSI) {
+            if (b < 0x40) {
+                params_ += static_cast<char>(b);
+                return;
+            }
+            state_ = PLAIN;
+            csi(static_cast<char>(b));
+            return;
+        }
+        if (left_ > 0) {
+            ch_ = (ch_ << 6) | (b & 0x3F);
+            if (--left_ == 0) put(ch_);
+            return;
+        }
+        if (b == 0x1b) state_ = ESC;
+        else if (b == '\r') col_ = 0;
+        else if (b == '\n') row_ = std::min(row_ + 1, ROWS - 1);
+        else if (b == '\b') col_ = std::max(col_ - 1, 0);
+        else if (b >= 0xF0) ch_ = b & 0x07, left_ = 3;
+        else if (b >= 0xE0) ch_ = b & 0x0F, left_ = 2;
+        else if (b >= 0xC0) ch_ = b & 0x1F, left_ = 1;
+        else if (b >= 0x20) put(b);
+    }
+    std::vector<int> numbers() const {
+        std::vector<int> v{0};
+        for (char c : params_) {
+            if (c == ';') v.push_back(0);
+            else if (c >= '0' && c <= '9') v.back() = v.back() * 10 + (c - '0');
+        }
+        return v;
+    }
+    void csi(char final) {
+        const std::vector<int> v = numbers();
+        const int n = std::max(v[0], 1);
+        switch (final) {
+        case 'H':
+        case 'f':
+            row_ = std::clamp(n - 1, 0, ROWS - 1);
+            col_ = std::clamp((v.size() > 1 ? std::max(v[1], 1) : 1) - 1, 0, COLS - 1);
+            break;
+        case 'A': row_ = std::max(row_ - n, 0); break;
+        case 'B': row_ = std::min(row_ + n, ROWS - 1); break;
+        case 'C': col_ = std::min(col_ + n, COLS - 1); break;
+        case 'D': col_ = std::max(col_ - n, 0); break;
+        case 'G': col_ = std::clamp(n - 1, 0, COLS - 1); break;
+        case 'd': row_ = std::clamp(n - 1, 0, ROWS - 1); break;
+        case 'J':
+            std::fill(cells_.begin() + (v[0] == 2 ? 0 : row_ * COLS + col_), cells_.end(), Cell{});
+            break;
+        case 'K':
+            std::fill(cells_.begin() + row_ * COLS + col_, cells_.begin() + (row_ + 1) * COLS,
+                      Cell{});
+            break;
+        case 'm':
+            for (int x : v)
+                if (x == 0 || x == 39) fg_ = 0;
+                else if ((x >= 30 && x <= 37) || (x >= 90 && x <= 97)) fg_ = x;
+            break;
+        default: break;
+        }
+    }
+    void put(char32_t c) {
+        cells_[static_cast<std::size_t>(row_ * COLS + col_)] = Cell{c, fg_};
+        if (col_ < COLS - 1) ++col_;
+    }
+
+    enum { PLAIN, ESC, CSI } state_ = PLAIN;
+    std::string params_;
+    char32_t ch_ = 0;
+    int left_ = 0;
+    int row_ = 0, col_ = 0, fg_ = 0;
+    int saved_row_ = 0, saved_col_ = 0;
+    std::vector<Cell> cells_ = std::vector<Cell>(COLS * ROWS);
+};
+
 // Reads what arrives until the text has been seen and nothing more came for quiet_ms; returns
 // the time of the last byte since t0 (ms) and adds the bytes read to *count when given.
 double read_until_quiet(int fd, const char* text, int quiet_ms, clock_type::time_point t0,
-                        long* count = nullptr) {
+                        long* count = nullptr, TermScreen* screen = nullptr) {
     std::string seen;
     double last = -1;
     char buf[8192];
@@ -107,6 +224,7 @@ double read_until_quiet(int fd, const char* text, int quiet_ms, clock_type::time
             last = ms_since(t0);
             seen.append(buf, static_cast<std::size_t>(n));
             if (count) *count += n;
+            if (screen) screen->feed(buf, static_cast<std::size_t>(n));
         } else if (seen.find(text) != std::string::npos) {
             return last;
         } else if (ms_since(t0) > 10000) {
@@ -120,21 +238,62 @@ void send(int fd, char c) {
 }
 
 #ifdef COIL_HAVE_X11
+// The whole screen of the X server, read through shared memory: one read costs about as much
+// as the single pixel did over the connection, so the clock's resolution stays fine.
+class ScreenImage {
+public:
+    explicit ScreenImage(Display* d) : d_(d) {
+        const int s = DefaultScreen(d);
+        img_ = XShmCreateImage(d, DefaultVisual(d, s), static_cast<unsigned>(DefaultDepth(d, s)),
+                               ZPixmap, nullptr, &shm_, static_cast<unsigned>(DisplayWidth(d, s)),
+                               static_cast<unsigned>(DisplayHeight(d, s)));
+        if (!img_) fail("no shared-memory image of the screen");
+        shm_.shmid = shmget(
+            IPC_PRIVATE,
+            static_cast<std::size_t>(img_->bytes_per_line) * static_cast<std::size_t>(img_->height),
+            IPC_CREAT | 0600);
+        if (shm_.shmid < 0) fail("no shared memory for the screen");
+        shm_.shmaddr = img_->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
+        shm_.readOnly = False;
+        if (!XShmAttach(d, &shm_)) fail("the X server does not share memory");
+        XSync(d, False);
+        shmctl(shm_.shmid, IPC_RMID, nullptr);
+    }
+    ~ScreenImage() {
+        XShmDetach(d_, &shm_);
+        XDestroyImage(img_);
+        shmdt(shm_.shmaddr);
+    }
+    ScreenImage(const ScreenImage&) = delete;
+    ScreenImage& operator=(const ScreenImage&) = delete;
+
+    void grab() {
+        if (!XShmGetImage(d_, DefaultRootWindow(d_), img_, 0, 0, AllPlanes))
+            fail("cannot read the screen");
+    }
+    std::string picture() const { return {img_->data, size()}; }
+    bool shows(const std::string& p) const {
+        return p.size() == size() && std::memcmp(p.data(), img_->data, size()) == 0;
+    }
+    unsigned long pixel(int x, int y) const { return XGetPixel(img_, x, y) & 0xFFFFFF; }
+
+private:
+    std::size_t size() const {
+        return static_cast<std::size_t>(img_->bytes_per_line) *
+               static_cast<std::size_t>(img_->height);
+    }
+    Display* d_;
+    XImage* img_ = nullptr;
+    XShmSegmentInfo shm_{};
+};
+
 // The pixel of the first letter of the main menu's first line, white on the menu.
 constexpr int PROBE_X = 8, PROBE_Y = 10;
 
-unsigned long probe(Display* d) {
-    XImage* img = XGetImage(d, DefaultRootWindow(d), PROBE_X, PROBE_Y, 1, 1, AllPlanes, ZPixmap);
-    if (!img) return 0;
-    const unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
-    XDestroyImage(img);
-    return p;
-}
-
 // Waits until the screen of the previous start is gone.
-void wait_screen_clear(Display* d) {
+void wait_screen_clear(ScreenImage& s) {
     const auto wait0 = clock_type::now();
-    while (probe(d) != 0) {
+    for (s.grab(); s.pixel(PROBE_X, PROBE_Y) != 0; s.grab()) {
         if (ms_since(wait0) > 5000) fail("the screen does not clear");
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -152,14 +311,40 @@ pid_t spawn_gfx(const std::string& dir) {
     return pid;
 }
 
-double start_gfx(Display* d, const std::string& dir) {
-    wait_screen_clear(d);
+// The main menu as the screen shows it when coilgfx has drawn all of it: the picture once the
+// menu's first letter is lit and nothing has changed for half a second.
+std::string menu_picture(ScreenImage& s, const std::string& dir) {
+    wait_screen_clear(s);
+    const auto t0 = clock_type::now();
+    const pid_t pid = spawn_gfx(dir);
+    for (s.grab(); s.pixel(PROBE_X, PROBE_Y) != 0xFFFFFF; s.grab()) {
+        if (ms_since(t0) > 10000) fail("no main menu on the screen within 10 s");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::string last = s.picture();
+    auto still = clock_type::now();
+    while (ms_since(still) < 500) {
+        if (ms_since(t0) > 20000) fail("the main menu does not hold still");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        s.grab();
+        if (!s.shows(last)) {
+            last = s.picture();
+            still = clock_type::now();
+        }
+    }
+    end(pid);
+    return last;
+}
+
+double start_gfx(ScreenImage& s, const std::string& dir, const std::string& menu) {
+    wait_screen_clear(s);
     const auto t0 = clock_type::now();
     const pid_t pid = spawn_gfx(dir);
     double t = -1;
     while (t < 0) {
-        if (probe(d) == 0xFFFFFF) t = ms_since(t0);
-        else if (ms_since(t0) > 10000) fail("no main menu on the screen within 10 s");
+        s.grab();
+        if (s.shows(menu)) t = ms_since(t0);
+        else if (ms_since(t0) > 10000) fail("no whole main menu on the screen within 10 s");
         else if (waitpid(pid, nullptr, WNOHANG) == pid) fail("coilgfx ended before its menu");
     }
     end(pid);
@@ -185,11 +370,11 @@ Window find_window(Display* d, Window w) {
     return found;
 }
 
-double quit_gfx(Display* d, const std::string& dir) {
-    wait_screen_clear(d);
+double quit_gfx(Display* d, ScreenImage& s, const std::string& dir, const std::string& menu) {
+    wait_screen_clear(s);
     const pid_t pid = spawn_gfx(dir);
     const auto t0 = clock_type::now();
-    while (probe(d) != 0xFFFFFF) {
+    for (s.grab(); !s.shows(menu); s.grab()) {
         if (ms_since(t0) > 10000) fail("no main menu on the screen within 10 s");
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -227,7 +412,7 @@ double start_txt(const std::string& dir) {
 }
 
 struct GameFigures {
-    double bytes_per_s, spread_median, spread_p99;
+    double bytes_per_s, spread_median, spread_p99, alive;
 };
 
 GameFigures txt_game(const std::string& dir, double seconds) {
@@ -235,9 +420,11 @@ GameFigures txt_game(const std::string& dir, double seconds) {
     const Pty p = start_coiltxt(dir);
     read_until_quiet(p.master, "Press the number", 300, t0);
     send(p.master, '1');
-    read_until_quiet(p.master, "\u2514", 300, t0);  // the frame's bottom left corner
+    TermScreen screen;
+    read_until_quiet(p.master, "\u2514", 300, t0, nullptr, &screen);  // the frame's corner
     send(p.master, 'x');
     long bytes = 0;
+    long alive = 0, refreshes = 0;
     char buf[8192];
     const auto run = clock_type::now();
     bool counting = false;
@@ -255,7 +442,12 @@ GameFigures txt_game(const std::string& dir, double seconds) {
             const ssize_t n = read(p.master, buf, sizeof buf);
             if (n <= 0) fail("coiltxt ended during the game");
             bytes += n;
-            if (counting) arrivals.push_back(ms_since(run));
+            screen.feed(buf, static_cast<std::size_t>(n));
+            if (counting) {
+                arrivals.push_back(ms_since(run));
+                alive += screen.snakes();
+                ++refreshes;
+            }
         }
     }
     end(p.pid);
@@ -269,7 +461,8 @@ GameFigures txt_game(const std::string& dir, double seconds) {
     for (double g : gaps) off.push_back(std::abs(g - typical));
     std::sort(off.begin(), off.end());
     return {static_cast<double>(bytes) / seconds, off[off.size() / 2],
-            off[std::min(off.size() - 1, off.size() * 99 / 100)]};
+            off[std::min(off.size() - 1, off.size() * 99 / 100)],
+            static_cast<double>(alive) / static_cast<double>(refreshes)};
 }
 
 }  // namespace
@@ -281,7 +474,7 @@ int main(int argc, char** argv) {
     std::vector<double> ms;
     if (mode == "txt-game") {
         const GameFigures f = txt_game(dir, std::atof(argv[3]));
-        std::printf("%.1f %.3f %.3f\n", f.bytes_per_s, f.spread_median, f.spread_p99);
+        std::printf("%.1f %.3f %.3f %.3f\n", f.bytes_per_s, f.spread_median, f.spread_p99, f.alive);
         return 0;
     }
     if (mode == "start-txt") {
@@ -290,8 +483,13 @@ int main(int argc, char** argv) {
 #ifdef COIL_HAVE_X11
         Display* d = XOpenDisplay(nullptr);
         if (!d) fail("no X display");
-        for (int i = 0; i < n; ++i)
-            ms.push_back(mode == "start-gfx" ? start_gfx(d, dir) : quit_gfx(d, dir));
+        {
+            ScreenImage s(d);
+            const std::string menu = menu_picture(s, dir);
+            for (int i = 0; i < n; ++i)
+                ms.push_back(mode == "start-gfx" ? start_gfx(s, dir, menu)
+                                                 : quit_gfx(d, s, dir, menu));
+        }
         XCloseDisplay(d);
 #else
         fail("built without X11");

@@ -3,7 +3,9 @@
 # and in the terminal, start-up and quit, the tick rate against the clock, and processor use and
 # wakeups of the real programs beside the floor (programs that do only the least a game at that
 # tick rate must do). `make bench` runs it; it takes a few minutes. Progress goes to stderr, the
-# table to stdout.
+# table to stdout. Every timing is taken five times or more and shows the fastest, the median
+# and the slowest; a figure compared with the floor is measured beside the floor over the same
+# seconds, window after window, and compared by the medians.
 #   bench/run.sh [BUILD-DIR]        (default: build)
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,9 +36,27 @@ die() {
 }
 
 # Rows of the table: "# title" starts a section; a figure is
-#   name | median | p99 | target | verdict | note
+#   name | min | median | max | target | verdict | note
+# (a figure measured once has its value as the median alone).
+#   row NAME VALUES TARGET VERDICT [NOTE]     VALUES: "min|median|max" (three, one)
 section() { echo "# $*" >>"$ROWS"; }
-row() { printf '%s|%s|%s|%s|%s|%s\n' "$1" "$2" "$3" "$4" "$5" "${6:-}" >>"$ROWS"; }
+row() { printf '%s|%s|%s|%s|%s\n' "$1" "$2" "$3" "$4" "${5:-}" >>"$ROWS"; }
+# stats: the smallest, the median and the largest of the numbers on stdin, one a line.
+stats() { sort -g | awk '{ v[NR] = $1 } END {
+    if (NR == 0) { print "- - -"; exit }
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%s %s %s\n", v[1], m, v[NR] }'; }
+# three FORMAT: "min|median|max" of the numbers on stdin, each in the printf FORMAT ("%.2f ms").
+three() {
+    local lo med hi
+    read -r lo med hi < <(stats)
+    # shellcheck disable=SC2059
+    printf "$1|$1|$1" "$lo" "$med" "$hi"
+}
+# median: the median of the numbers on stdin.
+median() { stats | awk '{ print $2 }'; }
+# one VALUE: a figure measured once, in the median's column.
+one() { printf '|%s|' "$1"; }
 # verdict VALUE OP LIMIT: "ok" or "MISS"
 verdict() { awk -v v="$1" -v l="$3" -v op="$2" 'BEGIN {
     ok = (op == "<" && v < l) || (op == "<=" && v <= l) || (op == "within" && v >= l);
@@ -146,7 +166,14 @@ beside() {
     echo "floor128 $(cat "$4.floor")" >>"$4"
 }
 
-CPU_SECONDS=10
+# Processor use is taken in RUNS windows of CPU_SECONDS each.
+CPU_SECONDS=4
+
+# windows STATE PID OUT: RUNS windows of processor use, as lines "STATE STAT SCHED" of OUT.
+windows() {
+    local k
+    for k in $(seq "$RUNS"); do echo "$1 $(cpu_use "$2" "$CPU_SECONDS")" >>"$3"; done
+}
 
 # ---------------------------------------------------------------------------------------------
 # One pass of a running game.
@@ -154,14 +181,13 @@ CPU_SECONDS=10
 tick_figures() {
     say "one pass of a game: Google Benchmark"
     local gfx txt
-    # Five runs of each; the medians of their medians and 99th percentiles.
-    local opts=(--benchmark_min_time=0.5 --benchmark_repetitions=5
-        --benchmark_report_aggregates_only=true --benchmark_format=csv)
+    # Five runs of each, every run with its median and 99th percentile of one pass.
+    local opts=(--benchmark_min_time=0.5 --benchmark_repetitions=5 --benchmark_format=csv)
     gfx=$("$BENCH/tick_gfx_bench" "${opts[@]}" 2>/dev/null) || die "tick_gfx_bench"
     txt=$("$BENCH/tick_txt_bench" "${opts[@]}" 2>/dev/null) || die "tick_txt_bench"
     section "One pass of a game, four computer players: tick and input stage" \
         "(fake clock, no back end)"
-    local name label bench instr med p99
+    local name label bench instr runs p99
     for name in rules 640x480 1280x1024 text; do
         case $name in
         rules) label="rules only"; bench=tick_gfx_bench ;;
@@ -175,11 +201,13 @@ tick_figures() {
             >/dev/null 2>&1 || die "callgrind $name"
         instr=$(awk '/^totals:/ { printf "%d", $2 / 2000 }' "$WORK/cg.$name")
         # CSV columns of Google Benchmark: name,iterations,real_time,cpu_time,time_unit,...,
-        # then the counters median_us and p99_us last.
-        read -r med p99 < <(printf '%s\n%s\n' "$gfx" "$txt" | grep "^\"pass/${name}_median\"" |
+        # then the counters median_us and p99_us last; one line for each run.
+        runs=$(printf '%s\n%s\n' "$gfx" "$txt" | grep "^\"pass/${name}\"," |
             awk -F, '{ print $(NF-1), $NF }')
-        row "$label" "$(printf '%.2f us' "$med")" "$(printf '%.2f us' "$p99")" "< 50 us" \
-            "$(verdict "$med" '<' 50)" "$instr instructions per pass (callgrind)"
+        p99=$(echo "$runs" | awk '{ print $2 }' | median)
+        row "$label" "$(echo "$runs" | awk '{ print $1 }' | three '%.2f us')" "< 50 us" \
+            "$(verdict "$(echo "$runs" | awk '{ print $1 }' | median)" '<' 50)" \
+            "$instr instructions per pass (callgrind); p99 $(printf '%.2f' "$p99") us"
     done
 }
 
@@ -194,40 +222,53 @@ record_figures() {
     local name value target verdict note
     while IFS='|' read -r name value target verdict note; do
         case $name in "#"*) continue ;; esac
-        row "$name" "$value" "" "$target" "$verdict" "$note"
+        row "$name" "$(one "$value")" "$target" "$verdict" "$note"
     done <<<"$out"
 }
 
 # ---------------------------------------------------------------------------------------------
 # One picture: the window under Xvfb, the terminal on a pty.
 
+RUNS=5
+
 present_figures() {
-    say "one present in the window (Xvfb 1280 x 1024)"
+    say "one present in the window (Xvfb 1280 x 1024), $RUNS runs"
     xvfb_start 1280x1024
-    local out
-    out=$(cd "$GAME" && "$BENCH/present_bench") || die "present_bench"
+    local k
+    for k in $(seq "$RUNS"); do
+        (cd "$GAME" && "$BENCH/present_bench") >"$WORK/present.$k" || die "present_bench"
+    done
     xvfb_stop
-    section "One picture: the changed cells of a tick (8 cells) and the whole screen"
-    local mode win pic m8 p8 mw pw label
-    while read -r mode win pic m8 _ p8 mw _ pw; do
+    section "One picture: the changed cells of a tick (8 cells) and the whole screen" \
+        "($RUNS runs, the median of each)"
+    local mode win pic label m8
+    while read -r mode win pic _; do
         case $mode in 640x480 | 1280x1024) ;; *) continue ;; esac
         pic=${pic#(}
         pic=${pic%)}
         label="window $mode"
         [ "$pic" = "$mode" ] || label="$label scaled to $pic"
-        row "$label, 8 cells" "$m8 ms" "$p8 ms" "< 0.5 ms" "$(verdict "$m8" '<' 0.5)" \
-            "on an Xvfb screen of $win"
-        row "$label, whole screen" "$mw ms" "$pw ms" "" ""
-    done < <(echo "$out" | tail -n +2)
+        # Columns: mode, window, (picture), 8 cells median / p99, whole screen median / p99.
+        m8=$(cat "$WORK"/present.* | awk -v m="$mode" '$1 == m { print $4 }')
+        row "$label, 8 cells" "$(echo "$m8" | three '%.3f ms')" "< 0.5 ms" \
+            "$(verdict "$(echo "$m8" | median)" '<' 0.5)" "on an Xvfb screen of $win; p99 $(
+                cat "$WORK"/present.* | awk -v m="$mode" '$1 == m { print $6 }' | median) ms"
+        row "$label, whole screen" "$(cat "$WORK"/present.* |
+            awk -v m="$mode" '$1 == m { print $7 }' | three '%.3f ms')" "" "" "p99 $(
+                cat "$WORK"/present.* | awk -v m="$mode" '$1 == m { print $9 }' | median) ms"
+    done < <(tail -n +2 "$WORK/present.1")
 
-    say "terminal refreshes on a pty"
-    TERM_OUT=$("$BENCH/term_bytes") || die "term_bytes"
-    local line
-    line=$(echo "$TERM_OUT" | grep '^tmux-256color ')
-    tv() { echo "$line" | tr ' ' '\n' | sed -n "s/^$1=//p"; }
-    row "terminal (tmux-256color), 8 cells" "$(tv us8) us" "$(tv us8p99) us" "" "" \
-        "until the back end has written it to the pty"
-    row "terminal (tmux-256color), whole screen" "$(tv usfull) us" "$(tv usfullp99) us" "" ""
+    say "terminal refreshes on a pty, $RUNS runs"
+    for k in $(seq "$RUNS"); do
+        "$BENCH/term_bytes" >"$WORK/term.$k" || die "term_bytes"
+    done
+    TERM_OUT=$(cat "$WORK/term.1")
+    # tvs FIELD: that field of tmux-256color's line in every run, one a line.
+    tvs() { cat "$WORK"/term.* | grep '^tmux-256color ' | tr ' ' '\n' | sed -n "s/^$1=//p"; }
+    row "terminal (tmux-256color), 8 cells" "$(tvs us8 | three '%.1f us')" "" "" \
+        "until the back end has written it to the pty; p99 $(tvs us8p99 | median) us"
+    row "terminal (tmux-256color), whole screen" "$(tvs usfull | three '%.1f us')" "" "" \
+        "p99 $(tvs usfullp99 | median) us"
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -239,34 +280,38 @@ byte_figures() {
     for term in tmux-256color screen xterm-256color; do
         line=$(echo "$TERM_OUT" | grep "^$term ")
         tv() { echo "$line" | tr ' ' '\n' | sed -n "s/^$1=//p"; }
+        # Four snakes, all of them moving, in every tick of these.
         per=$(awk -v b="$(tv tick8)" 'BEGIN { printf "%.1f", b / 4 }')
-        row "$term, 4 snakes move (8 cells)" "$per B/snake" "" "<= 40 B/snake" \
+        row "$term, 4 snakes move (8 cells)" "$(one "$per B/snake")" "<= 40 B/snake" \
             "$(verdict "$per" '<=' 40)" "$(tv tick8) B per tick, largest $(tv worst8)"
         per=$(awk -v b="$(tv tick12)" 'BEGIN { printf "%.1f", b / 4 }')
-        row "$term, bright heads (12 cells)" "$per B/snake" "" "<= 40 B/snake" \
+        row "$term, bright heads (12 cells)" "$(one "$per B/snake")" "<= 40 B/snake" \
             "$(verdict "$per" '<=' 40)" "$(tv tick12) B per tick, largest $(tv worst12)"
-        row "$term, full repaint" "$(tv first) B" "" "" "" \
+        row "$term, full repaint" "$(one "$(tv first) B")" "" "" \
             "a menu page $(tv page) B, giving the terminal back $(tv leave) B"
     done
-    local bps
-    bps=$(awk '{ print $1 }' "$WORK/txtgame")
-    per=$(awk -v b="$bps" 'BEGIN { printf "%.1f", b / 125 / 4 }')
-    row "coiltxt game, 4 computer players, 125 ticks/s" "$per B/snake" "" "<= 30 B/snake" \
-        "$(verdict "$per" '<=' 30)" \
-        "$(awk -v b="$bps" 'BEGIN {
-            printf "%.0f B/s, %.0f B per tick, bright heads", b, b / 125 }')"
-    local med p99
-    read -r _ med p99 <"$WORK/txtgame"
-    row "coiltxt game, time between refreshes (1 a tick)" "+-$med ms" "+-$p99 ms" \
-        "within 0.2 ms" "$(verdict "$med" '<=' 0.2)" "off the median gap, read on the pty"
+    # The real game: its bytes per tick over the snakes alive on the screen they drew.
+    local per_move
+    per_move=$(awk '{ printf "%.2f\n", $1 / 125 / $4 }' "$WORK/txtgame")
+    per=$(echo "$per_move" | median)
+    row "coiltxt game, 4 computer players, 125 ticks/s" "$(echo "$per_move" |
+        three '%.1f B/snake')" "<= 30 B/snake" "$(verdict "$per" '<=' 30)" \
+        "$(awk '{ b += $1; a += $4 } END {
+            printf "%.0f B/s, %.2f snakes alive (mean of %d runs), bright heads", b / NR, a / NR,
+                NR }' "$WORK/txtgame")"
+    row "coiltxt game, time between refreshes (1 a tick)" "$(awk '{ print $2 }' \
+        "$WORK/txtgame" | three '+-%.3f ms')" "within 0.2 ms" \
+        "$(verdict "$(awk '{ print $2 }' "$WORK/txtgame" | median)" '<=' 0.2)" \
+        "off the median gap, read on the pty; p99 +-$(awk '{ print $3 }' "$WORK/txtgame" |
+            median) ms"
 }
 
 # ---------------------------------------------------------------------------------------------
 # Start-up.
 
 start_figures() {
-    section "Start-up to the main menu on the screen, and the end after the window's close" \
-        "(15 each)"
+    section "Start-up to the whole final picture of the main menu on the screen, and the end" \
+        "after the window's close (15 each)"
     local med p99 lo hi wm label start_limit
     game_copy "$WORK/start-gfx" 18=1
     for wm in none openbox; do
@@ -281,20 +326,20 @@ start_figures() {
         fi
         read -r med p99 lo hi < <("$BENCH/probe" start-gfx "$WORK/start-gfx" 15) ||
             die "probe start-gfx"
-        row "coilgfx start, Xvfb 640 x 480, $label" "$med ms" "$p99 ms" "< $start_limit ms" \
-            "$(verdict "$med" '<' "$start_limit")" "fastest $lo ms"
+        row "coilgfx start, Xvfb 640 x 480, $label" "$lo ms|$med ms|$hi ms" "< $start_limit ms" \
+            "$(verdict "$med" '<' "$start_limit")" "p99 $p99 ms"
         read -r med p99 lo hi < <("$BENCH/probe" quit-gfx "$WORK/start-gfx" 15) ||
             die "probe quit-gfx"
-        row "coilgfx quit, Xvfb 640 x 480, $label" "$med ms" "$p99 ms" "< 20 ms" \
-            "$(verdict "$med" '<' 20)" "fastest $lo ms, settings saved"
+        row "coilgfx quit, Xvfb 640 x 480, $label" "$lo ms|$med ms|$hi ms" "< 20 ms" \
+            "$(verdict "$med" '<' 20)" "p99 $p99 ms, settings saved"
         xvfb_stop
     done
     say "start-up of coiltxt (pty)"
     game_copy "$WORK/start-txt"
     read -r med p99 lo hi < <("$BENCH/probe" start-txt "$WORK/start-txt" 15) ||
         die "probe start-txt"
-    row "coiltxt, 80 x 50 pty" "$med ms" "$p99 ms" "< 50 ms" "$(verdict "$med" '<' 50)" \
-        "fastest $lo ms"
+    row "coiltxt, 80 x 50 pty" "$lo ms|$med ms|$hi ms" "< 50 ms" "$(verdict "$med" '<' 50)" \
+        "p99 $p99 ms"
 }
 
 # ---------------------------------------------------------------------------------------------
@@ -325,20 +370,20 @@ rate_figures() {
         -1.0) note="FDEL still changing at the end ($fdel)" ;;
         *) note="FDEL $fdel0 -> $fdel, last change at $settled s" ;;
         esac
-        row "NCYCLES $n, from FDEL $f (F)" "$rate ticks/s" "" "1000/$f = $want +-1%" \
+        row "NCYCLES $n, from FDEL $f (F)" "$(one "$rate ticks/s")" "1000/$f = $want +-1%" \
             "$([ "$lo" = 1 ] && echo ok || echo MISS)" "$note"
     done
     for n in $RATES; do
         read -r n f fdel0 fdel settled rate ticks <"$WORK/rate.$n.off" || die "tick_rate $n"
         if [ "$settled" = -1.0 ]; then
-            row "NCYCLES $n, settling from FDEL $fdel0 (1.5 F)" "not in 15 s" "" \
+            row "NCYCLES $n, settling from FDEL $fdel0 (1.5 F)" "$(one "not in 15 s")" \
                 "<= 3 s, then F" "MISS" \
                 "FDEL still changing at the end ($fdel)"
         else
             want=$(awk -v f="$f" 'BEGIN { printf "%.3f", 1000 / f }')
             lo=$(awk -v r="$rate" -v w="$want" -v s="$settled" \
                 'BEGIN { d = (r - w) / w; print ((d < 0 ? -d : d) <= 0.01 && s <= 3) }')
-            row "NCYCLES $n, settling from FDEL $fdel0 (1.5 F)" "$settled s" "" \
+            row "NCYCLES $n, settling from FDEL $fdel0 (1.5 F)" "$(one "$settled s")" \
                 "<= 3 s, then F" "$([ "$lo" = 1 ] && echo ok || echo MISS)" \
                 "FDEL $fdel0 -> $fdel, then $rate ticks/s"
         fi
@@ -359,14 +404,14 @@ cpu_gfx() {
     x_wait_window coilgfx >/dev/null
     x_focus
     x_wait_pixel 8 10 '#FFFFFF'
-    echo "menu $(cpu_use "$pid" "$CPU_SECONDS")" >>"$out"
+    windows menu "$pid" "$out"
     x_key 1
     # The arena's border (dark grey) where the menu had its first letter.
     x_wait_pixel 8 10 '#555555'
-    echo "paused $(cpu_use "$pid" "$CPU_SECONDS")" >>"$out"
+    windows paused "$pid" "$out"
     x_key x
     sleep 2
-    echo "run20 $(cpu_use "$pid" "$CPU_SECONDS")" >>"$out"
+    windows run20 "$pid" "$out"
     x_key Escape
     x_wait_pixel 9 460 '#FFFFFF'
     x_key Return
@@ -382,7 +427,7 @@ cpu_gfx() {
     DISPLAY=$FLOOR_DISPLAY "$BENCH/floor_gfx" &
     floor=$!
     sleep 2
-    beside "$pid" "$floor" "$CPU_SECONDS" "$out"
+    for k in $(seq "$RUNS"); do beside "$pid" "$floor" "$CPU_SECONDS" "$out"; done
     kill "$pid" "$floor"
     wait "$pid" "$floor" 2>/dev/null
     floor_x_stop
@@ -396,13 +441,13 @@ cpu_txt() {
     tmux_start tmux-256color "$dir" ./coiltxt
     pid=$(tmux_pid)
     tmux_wait_for "MAIN MENU" || fail "coiltxt: no main menu"
-    echo "menu $(cpu_use "$pid" "$CPU_SECONDS")" >>"$out"
+    windows menu "$pid" "$out"
     tmux_keys 1
     tmux_wait_row 1 "^┌─*┐$" || fail "coiltxt: no arena"
-    echo "paused $(cpu_use "$pid" "$CPU_SECONDS")" >>"$out"
+    windows paused "$pid" "$out"
     tmux_keys x
     sleep 2
-    echo "run20 $(cpu_use "$pid" "$CPU_SECONDS")" >>"$out"
+    windows run20 "$pid" "$out"
     tmux_keys Escape
     tmux_wait_gone "└" || fail "coiltxt: the game did not end"
     tmux_keys Enter
@@ -418,60 +463,66 @@ cpu_txt() {
     local floor
     floor=$(tmux_cmd new-window -d -P -F '#{pane_pid}' "exec '$BENCH/floor_txt'")
     sleep 2
-    beside "$pid" "$floor" "$CPU_SECONDS" "$out"
+    for k in $(seq "$RUNS"); do beside "$pid" "$floor" "$CPU_SECONDS" "$out"; done
     tmux_stop
 }
 
 cpu_figures() {
-    section "Processor use, percent of one core over $CPU_SECONDS s, four computer players" \
-        "(/proc/PID/stat; the scheduler's own count in the notes)"
-    local prog state stat sched target limit label
+    section "Processor use, percent of one core in $RUNS windows of $CPU_SECONDS s, four" \
+        "computer players (the scheduler's count; /proc/PID/stat, in clock ticks, in the notes)"
+    local prog state target limit label col
     for prog in coilgfx coiltxt; do
         [ -s "$WORK/cpu.$prog" ] || die "no processor figures for $prog"
-        while read -r state stat sched _; do
+        for state in menu paused run20 run128; do
             case $state in
             menu) label="main menu"; limit=0.3 ;;
             paused) label="paused game"; limit=0.3 ;;
             run20) label="game at 20 ticks/s"; limit=1 ;;
             run128) label="game at 128 ticks/s"; limit=5 ;;
-            *) continue ;;
             esac
             [ "$prog" = coilgfx ] && label="$label, 1280 x 1024"
-            row "$prog, $label" "$stat %" "" "< $limit %" "$(verdict "$stat" '<' "$limit")" \
-                "scheduler: $sched %"
-        done <"$WORK/cpu.$prog"
+            col() { awk -v s="$state" -v c="$1" '$1 == s { print $c }' "$WORK/cpu.$prog"; }
+            row "$prog, $label" "$(col 3 | three '%.3f %%')" "< $limit %" \
+                "$(verdict "$(col 3 | median)" '<' "$limit")" "stat: $(col 2 |
+                    three '%.2f' | tr '|' ' ') % (min median max)"
+        done
     done
 }
 
-# The game at 128 ticks per second (125 achieved) beside its floor, measured over the same
-# seconds: context switches and write calls per tick, processor use against the floor's.
+# The game at 128 ticks per second (125 achieved) beside its floor, window after window over
+# the same seconds: context switches and write calls per tick, processor use against the
+# floor's by the medians of the windows.
 floor_figures() {
     section "At 125 ticks per second, four computer players, beside the floor over the same" \
-        "$CPU_SECONDS s (/proc; processor from the scheduler's count)"
-    local prog where run floor stat sched vol invol writes fstat fsched fvol finvol fwrites
-    local per all fper fall ratio
+        "seconds, $RUNS windows of $CPU_SECONDS s (/proc; processor from the scheduler's count)"
+    local prog where per ratio run floor
     for prog in coiltxt coilgfx; do
-        run=$(grep '^run128 ' "$WORK/cpu.$prog") || die "no figures at 128 for $prog"
-        floor=$(grep '^floor128 ' "$WORK/cpu.$prog") || die "no floor figures for $prog"
-        read -r _ stat sched vol invol writes <<<"$run"
-        read -r _ fstat fsched fvol finvol fwrites <<<"$floor"
+        grep -q '^run128 ' "$WORK/cpu.$prog" || die "no figures at 128 for $prog"
+        grep -q '^floor128 ' "$WORK/cpu.$prog" || die "no floor figures for $prog"
+        # Columns after the name: stat, sched, wakeups, preemptions and writes per second.
+        run() { awk -v c="$1" -v d="${2:-1}" '$1 == "run128" { print $c / d }' "$WORK/cpu.$prog"; }
+        floor() {
+            awk -v c="$1" -v d="${2:-1}" '$1 == "floor128" { print $c / d }' "$WORK/cpu.$prog"
+        }
         where="tmux-256color"
         [ "$prog" = coilgfx ] && where="Xvfb 1280 x 1024"
-        per=$(awk -v c="$vol" 'BEGIN { printf "%.2f", c / 125 }')
-        all=$(awk -v a="$vol" -v b="$invol" 'BEGIN { printf "%.2f", (a + b) / 125 }')
-        fper=$(awk -v c="$fvol" 'BEGIN { printf "%.2f", c / 125 }')
-        fall=$(awk -v a="$fvol" -v b="$finvol" 'BEGIN { printf "%.2f", (a + b) / 125 }')
-        row "$prog ($where), wakeups per tick" "$per" "" "<= 1.5" "$(verdict "$per" '<=' 1.5)" \
-            "with preemptions $all; floor $fper, with preemptions $fall"
+        per=$(run 4 125 | median)
+        row "$prog ($where), wakeups per tick" "$(run 4 125 | three '%.2f')" "<= 1.5" \
+            "$(verdict "$per" '<=' 1.5)" "floor $(floor 4 125 | three '%.2f' | tr '|' ' ')"
         if [ "$prog" = coiltxt ]; then
-            per=$(awk -v c="$writes" 'BEGIN { printf "%.2f", c / 125 }')
-            row "coiltxt, write calls per tick (one refresh each)" "$per" "" "<= 1" \
-                "$(verdict "$per" '<=' 1.02)" "floor $(awk -v c="$fwrites" \
-                'BEGIN { printf "%.2f", c / 125 }')"
+            per=$(run 6 125 | median)
+            row "coiltxt, write calls per tick (one refresh each)" "$(run 6 125 | three '%.2f')" \
+                "<= 1" "$(verdict "$per" '<=' 1.02)" "floor $(floor 6 125 | three '%.2f' |
+                    tr '|' ' ')"
         fi
-        ratio=$(awk -v a="$sched" -v b="$fsched" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 99) }')
-        row "$prog, processor against the floor" "${ratio} x" "" "<= 1.5 x" \
-            "$(verdict "$ratio" '<=' 1.5)" "$prog $sched %, floor $fsched %"
+        row "$prog, processor" "$(run 3 | three '%.3f %%')" "" "" ""
+        row "floor beside $prog, processor" "$(floor 3 | three '%.3f %%')" "" "" ""
+        ratio=$(awk -v a="$(run 3 | median)" -v b="$(floor 3 | median)" \
+            'BEGIN { printf "%.2f", (b > 0 ? a / b : 99) }')
+        row "$prog against the floor, ratio of the medians" "$(one "$ratio x")" "<= 1.5 x" \
+            "$(verdict "$ratio" '<=' 1.5)" "ratios of single windows $(paste -d' ' <(run 3) \
+                <(floor 3) | awk '{ printf "%.2f\n", ($2 > 0 ? $1 / $2 : 99) }' |
+                three '%.2f' | tr '|' ' ') (min median max)"
     done
 }
 
@@ -492,14 +543,14 @@ pads_figures() {
             else if (!lost[$2]) n[$2] = $1
         }
         END { m = -1; for (t in n) if (m < 0 || n[t] + 0 < m) m = n[t] + 0; print m }')
-    row "presses a second per controller, none lost" "$best" "" "" "" \
+    row "presses a second per controller, none lost" "$(one "$best")" "" "" \
         "four controllers at once: $((best * 4)) presses a second in all"
     local label cpu
     for label in "no controller" "one controller"; do
         cpu=$(echo "$out" | grep "^cpu $label ")
-        row "processor use of the waits, $label" \
-            "$(echo "$cpu" | awk '{ printf "%s/%s/%s %%", $5, $8, $11 }')" "" "" "" \
-            "menu / paused game / game at 20 ticks/s, nothing drawn"
+        row "processor use of the waits, $label" "||" "" "" \
+            "$(echo "$cpu" | awk '{ printf "menu %s %%, paused game %s %%, game at 20 ticks/s %s %%",
+                $5, $8, $11 }'), nothing drawn"
     done
 }
 
@@ -516,7 +567,8 @@ start_figures
 say "tick rates, processor use and a coiltxt game, side by side (about a minute)"
 rate_start
 game_copy "$WORK/txt-game" 1=128 2=8 3=4 4=4
-"$BENCH/probe" txt-game "$WORK/txt-game" 5 >"$WORK/txtgame" &
+for k in $(seq "$RUNS"); do "$BENCH/probe" txt-game "$WORK/txt-game" 5 || exit 1; done \
+    >"$WORK/txtgame" &
 (cpu_txt "$WORK/cpu.coiltxt") &
 cpu_gfx "$WORK/cpu.coilgfx"
 wait
@@ -533,8 +585,9 @@ awk -F'|' '
         printf "\n%s\n", substr($0, 3)
         next
     }
-    { printf "  %-48s %-15s %-10s %-22s %-5s %s\n", $1, $2, $3, $4, $5, $6 }
+    { printf "  %-48s %-13s %-13s %-13s %-20s %-5s %s\n", $1, $2, $3, $4, $5, $6, $7 }
 ' "$ROWS" | {
-    printf '%-50s %-15s %-10s %-22s %-5s %s\n' "figure" "median" "p99" "target" "" "notes"
+    printf '%-50s %-13s %-13s %-13s %-20s %-5s %s\n' "figure" "min" "median" "max" "target" "" \
+        "notes"
     cat
 }
