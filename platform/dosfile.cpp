@@ -176,9 +176,16 @@ std::string follow_links(const std::string& name) {
 
 // Mode of a file made new: what a plain create would give under the umask.
 mode_t fresh_mode() {
+#ifdef __EMSCRIPTEN__
+    // Emscripten's umask starts at 0777 and no user sets it: under it every new file, the check
+    // files that mkcheck writes through node among them, would be made unreadable and could not
+    // be replaced by the next build.
+    return 0644;
+#else
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+#endif
 }
 
 }  // namespace
