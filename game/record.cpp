@@ -35,6 +35,8 @@ struct State {
     uint32_t run_left = 0;
     std::size_t keys_at = 0, keys_left = 0;
     bool left_early = false;
+    // The settings are held in memory: the set-up neither writes nor reads the settings file.
+    bool in_memory = false;
 };
 State st;
 
@@ -476,8 +478,12 @@ void reset() { st = State{}; }
 
 void settings() {
     if (st.replay) apply(st.r.start);
-    else INIT();
+    else if (!st.in_memory) INIT();
 }
+
+void settings_in_memory(bool on) { st.in_memory = on; }
+
+bool writes_settings() { return !st.replay && !st.in_memory; }
 
 void seed_random() {
     if (st.replay) plat::randseed(st.r.start.seed);
