@@ -47,6 +47,7 @@ struct Outcome {
     bool no_room = false;                                   // no room for a snake or for the food
     int16_t deaths[5] = {}, kills[5] = {}, length[5] = {};  // players 1..4
     bool alive[5] = {};
+    bool operator==(const Outcome&) const = default;
 };
 
 // The settings file of folder as the programs read it (the message table of folder names it).

@@ -14,6 +14,7 @@
 #include "tests/arena/arena_fixture.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/invariants.h"
+#include "tests/support/players.h"
 
 namespace {
 
@@ -22,12 +23,7 @@ protected:
     void SetUp() override {
         ArenaTest::SetUp();
         plat::fake::install();
-        ::cfg.KE[1] = "wads";
-        ::cfg.KE[2] = "ijlk";
-        ::cfg.KE[3] = "tfhg";
-        ::cfg.KE[4] = "8465";
-        ::cfg.NUMP = 2;
-        ::cfg.NOFBTS = 0;
+        players::four(::cfg, 2, 0);
     }
     void TearDown() override {
         plat::fake::uninstall();
