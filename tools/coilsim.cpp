@@ -23,16 +23,16 @@
 
 namespace {
 
+const char* const USAGE =
+    "usage: coilsim [--games N] [--seed S] [--program coilgfx|coiltxt] [--snakes N]\n"
+    "               [--ticks N] [--density PER_MILLE] [--resolution 1-4]\n"
+    "               [--cell PIXELS] [--reversal TENTHS] [--immunity TENTHS]\n"
+    "               [--immunity-ticks N] [--double-head TENTHS]\n"
+    "               [--double-head-ticks N] [--kill-mode 0|1] [--open-border 0|1]\n"
+    "               [--food-follows 0|1] [--data FOLDER]\n";
+
 [[noreturn]] void usage(const std::string& why) {
-    std::fprintf(stderr,
-                 "coilsim: %s\n"
-                 "usage: coilsim [--games N] [--seed S] [--program coilgfx|coiltxt] [--snakes N]\n"
-                 "               [--ticks N] [--density PER_MILLE] [--resolution 1-4]\n"
-                 "               [--cell PIXELS] [--reversal TENTHS] [--immunity TENTHS]\n"
-                 "               [--immunity-ticks N] [--double-head TENTHS]\n"
-                 "               [--double-head-ticks N] [--kill-mode 0|1] [--open-border 0|1]\n"
-                 "               [--food-follows 0|1] [--data FOLDER]\n",
-                 why.c_str());
+    std::fprintf(stderr, "coilsim: %s\n%s", why.c_str(), USAGE);
     std::exit(2);
 }
 
@@ -79,6 +79,10 @@ Options parse(int argc, char** argv) {
         {"--open-border", &o.open_border, 0, 1},
         {"--food-follows", &o.food_follows, 0, 1},
     };
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(USAGE, stdout);
+        std::exit(0);
+    }
     for (int i = 1; i < argc; i += 2) {
         const char* opt = argv[i];
         if (i + 1 >= argc) usage(std::string(opt) + " wants a value");
