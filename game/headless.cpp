@@ -122,9 +122,10 @@ bool tick_part() {
 void input_part(std::string_view keys) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const auto c = static_cast<uint8_t>(keys[i]);
-        plat::push_key(c);
-        // An extended key's two bytes arrive together.
-        if (c == 0) plat::push_key(i + 1 < keys.size() ? static_cast<uint8_t>(keys[++i]) : 0);
+        // An extended key's two bytes arrive together, or not at all when the queue is full:
+        // a lone 0 would make the input stage wait for a code that never comes.
+        if (c != 0) plat::push_key(c);
+        else plat::push_extended(i + 1 < keys.size() ? static_cast<uint8_t>(keys[++i]) : 0);
     }
     input_stage();
 }

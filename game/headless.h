@@ -66,7 +66,8 @@ void start_replay(const std::string& file, const Setup& s);
 
 // One pass of the game loop: the tick, unless the game is paused, then the input stage with
 // keys pressed meanwhile (bytes as the key queue holds them: an extended key is 0 and its code;
-// a 0 at the end gets the code 0). False once the game has ended.
+// a 0 at the end gets the code 0, and keys beyond the queue's room are lost as on the keyboard).
+// False once the game has ended; an ended game plays no more passes.
 bool pass(std::string_view keys = {});
 // The two halves of a pass, for a caller that looks at the game between them: the tick
 // (true when there was one), and the input stage with its keys.

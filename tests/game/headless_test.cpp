@@ -212,3 +212,14 @@ TEST_F(Headless, ANextGameTakesOverWhatTheOneBeforeLeft) {
     EXPECT_FALSE(rec::current().start.ww);
     for (int p = 1; p <= 4; ++p) EXPECT_EQ(rec::current().start.imc[p], 0) << p;
 }
+
+// More keys in a pass than the key queue holds: an extended key that no longer fits is dropped
+// whole, so that the input stage never waits for the code of a cut one (with no back end, for
+// ever).
+TEST_F(Headless, AnExtendedKeyBeyondAFullKeyQueueIsDroppedWhole) {
+    headless::start(lively(false));
+    // With the key that ends the first pause, one byte short of the queue's 1024.
+    EXPECT_TRUE(headless::pass(std::string(1022, 'q') + std::string("\0\x48", 2)));
+    EXPECT_TRUE(headless::pass(std::string("\0\x48", 2)));
+    EXPECT_EQ(::food.DP, 4) << "the extended key of the next pass was lost";
+}
