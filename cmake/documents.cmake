@@ -2,8 +2,8 @@
 # coilgfx.6), coilgfx's software-centre data and the behaviour notes. The page and the data name
 # the version and the date of the release.
 
-# The software centres know the game by this name, made from its home page's address.
-set(COIL_HOMEPAGE "https://coil.example" CACHE STRING "Home page of the game")
+# The software centres know the game by this name. The game has no home page yet, so the data
+# names none (and shows no screenshots, which would have to be fetched from one).
 set(COIL_APPSTREAM_ID "example.coil.coilgfx" CACHE STRING "AppStream id of coilgfx")
 
 # The release: the version is the project's, its date that of the newest entry of
