@@ -95,11 +95,17 @@ done
 
 # `make play` and `make play-txt` reach no npm, and build one program and its game folder
 # only, with no test or benchmark.
-for target in play play-txt; do
-    plan=$(make -C "$top" -n "$target" BUILD="$work/build" 2>&1) || fail "make -n $target: $plan"
+while read -r target program; do
+    plan=$(make -C "$top" --no-print-directory -n "$target" BUILD="$work/build" 2>&1) ||
+        fail "make -n $target: $plan"
     grep -q npm <<<"$plan" && fail "make $target runs npm: $plan"
     grep -q 'install-deps.sh play$' <<<"$plan" || fail "make $target installs more: $plan"
-    grep -q 'cmake --build .* --target ' <<<"$plan" || fail "make $target builds everything: $plan"
-    grep -q 'ctest\|test_\|bench' <<<"$plan" && fail "make $target builds tests: $plan"
-done
+    builds=$(grep '^cmake --build' <<<"$plan")
+    [ "$(wc -l <<<"$builds")" = 1 ] || fail "make $target builds more than once: $plan"
+    targets=$(sed -n 's/.* --target //p' <<<"$builds" | tr ' ' '\n' | sort | tr '\n' ' ')
+    [ "$targets" = "checkfiles $program gamedata " ] || fail "make $target builds $targets"
+done <<'EOF'
+play coilgfx
+play-txt coiltxt
+EOF
 echo "deps: ok (play: $(echo $play))"
