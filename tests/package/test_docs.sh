@@ -87,6 +87,7 @@ keeps its place among the human players, not its player|what a controller keeps
 134 The program aborted|the abort status
 2, 3, 5, 8, 100, 101, 106|the file error statuses
 An unknown option or argument|status 1 for an unknown option
+Ctrl-S and Ctrl-Q do not stop the output|flow control in the terminal
 SEE ALSO|SEE ALSO
 /usr/share/doc/coil/README.md.gz|the README
 EOF
