@@ -103,8 +103,8 @@ for page in coilgfx coiltxt; do
     text=$(MANWIDTH=80 man --warnings -l "$file" 2>"$work/man.err") ||
         fail "man $page: $(cat "$work/man.err")"
     [ -s "$work/man.err" ] && fail "man $page warns: $(cat "$work/man.err")"
-    for section in SYNOPSIS OPTIONS "THE GAME FOLDER" "KEYS IN A GAME" MENUS "THE WINDOW" "THE TERMINAL" \
-        "GAME CONTROLLERS" REPLAYS "EXIT STATUS" FILES "SEE ALSO"; do
+    for section in SYNOPSIS OPTIONS "THE GAME FOLDER" "KEYS IN A GAME" MENUS "THE WINDOW" \
+        "THE TERMINAL" "GAME CONTROLLERS" REPLAYS "EXIT STATUS" FILES "SEE ALSO"; do
         grep -q "^$section" <<<"$text" || fail "man $page has no $section"
     done
     grep -qF "coil $version" <<<"$text" || fail "man $page is not for version $version"
