@@ -79,7 +79,8 @@ install(CODE [[
     string(REPLACE "%" "%%" COIL_EXEC "${exec}")
     configure_file("${COIL_DIST_IN}/${program}.desktop.in" "${COIL_DIST_OUT}/${program}.desktop"
       @ONLY)
-    file(INSTALL DESTINATION "${COIL_APPS_DIR}" TYPE FILE FILES "${COIL_DIST_OUT}/${program}.desktop")
+    file(INSTALL DESTINATION "${COIL_APPS_DIR}" TYPE FILE
+      FILES "${COIL_DIST_OUT}/${program}.desktop")
   endforeach()
 ]])
 

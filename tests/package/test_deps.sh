@@ -21,8 +21,8 @@ unmet() {
     mkdir -p "$work/admin"
     : >"$work/admin/status"
     dpkg-checkbuilddeps -I --admindir="$work/admin" "$@" "$top/debian/control" 2>&1 |
-        sed -n 's/.*Unmet build dependencies: //p' | sed 's/ *([^)]*)//g; s/ | [^ ]*//g' | tr ' ' '\n' |
-        sed 's/:.*//' | grep -vx debhelper-compat | sort
+        sed -n 's/.*Unmet build dependencies: //p' | sed 's/ *([^)]*)//g; s/ | [^ ]*//g' |
+        tr ' ' '\n' | sed 's/:.*//' | grep -vx debhelper-compat | sort
 }
 listed() { "$top/tools/install-deps.sh" --list "$@" | sort; }
 
@@ -90,7 +90,8 @@ grep -qx 'npm ci --no-audit --no-fund --loglevel=error' "$work/calls" ||
 touch "$work/installed"
 for set in play "" deb; do
     run $set
-    grep -q '^apt-get\|^npm' "$work/calls" && fail "install-deps.sh $set with all present: $(cat "$work/calls")"
+    grep -q '^apt-get\|^npm' "$work/calls" &&
+        fail "install-deps.sh $set with all present: $(cat "$work/calls")"
 done
 
 # `make play` and `make play-txt` reach no npm, and build one program and its game folder

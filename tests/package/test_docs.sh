@@ -49,7 +49,8 @@ appstreamcli validate --pedantic --no-net "$metainfo" >"$work/appstream.log" 2>&
     fail "appstreamcli validate --pedantic: $(cat "$work/appstream.log")"
 grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "metainfo: project_license"
 grep -q '<metadata_license>MIT</metadata_license>' "$metainfo" || fail "metainfo: metadata_license"
-grep -qiE 'https?:|\.example' "$metainfo" && fail "metainfo names an address: $(grep -iE 'https?:|\.example' "$metainfo")"
+grep -qiE 'https?:|\.example' "$metainfo" &&
+    fail "metainfo names an address: $(grep -iE 'https?:|\.example' "$metainfo")"
 grep -q '^License: Expat$' "$top/debian/copyright" || fail "debian/copyright: not Expat"
 # LICENSE holds the text of debian/copyright's Expat paragraph, word for word.
 words() { tr -s ' \n' '\n\n' | grep -v '^\.$' | grep .; }
