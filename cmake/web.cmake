@@ -45,8 +45,8 @@ set_property(TARGET coilweb APPEND PROPERTY LINK_DEPENDS
 # The page and its icon.
 add_custom_command(OUTPUT ${SITE_DIR}/index.html ${SITE_DIR}/coil.png
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${SITE_DIR}/index.html
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/dist/coilgfx.png ${SITE_DIR}/coil.png
-  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/dist/coilgfx.png)
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/dist/icons/64x64.png ${SITE_DIR}/coil.png
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/dist/icons/64x64.png)
 add_custom_target(webpage ALL DEPENDS ${SITE_DIR}/index.html ${SITE_DIR}/coil.png)
 
 # The browser tests: Debian's chromium through puppeteer-core (tests/web, installed by
