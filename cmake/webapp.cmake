@@ -19,3 +19,7 @@ add_custom_command(OUTPUT ${SITE_DIR}/sw.js
   DEPENDS coilweb webpage ${WEBAPP_COPIED} ${CMAKE_SOURCE_DIR}/web/sw.js.in
     ${CMAKE_SOURCE_DIR}/cmake/webcache.cmake)
 add_custom_target(webapp ALL DEPENDS ${SITE_DIR}/sw.js)
+
+# What the page adds around the canvas: touch, controllers, its screens, scaling, offline use.
+add_test(NAME web_page COMMAND node ${CMAKE_SOURCE_DIR}/tests/web/page_test.mjs ${SITE_DIR})
+set_tests_properties(web_page PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)

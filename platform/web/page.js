@@ -204,6 +204,7 @@ Module.coilBlit = function (pixels, x, y, w, h) {
     coilPage.shown = true;
     document.getElementById('loading').hidden = true;
     coilPage.fit();
+    coilPage.showState();
   }
 };
 
@@ -265,6 +266,15 @@ Module.onRuntimeInitialized = function () {
   document.body.dataset.state = 'running';
   coilPage.setUp();
 };
+
+// The program's end leaves through the browser's turn that ran it (a key, the end of a wait),
+// as an exception of its own: that is no failure of the page.
+window.addEventListener('unhandledrejection', (e) => {
+  if (e.reason instanceof ExitStatus) e.preventDefault();
+});
+window.addEventListener('error', (e) => {
+  if (e.error instanceof ExitStatus) e.preventDefault();
+});
 
 // Leaving or closing the page ends the program as closing the window does: the settings are
 // written (and so kept) before the page goes.
