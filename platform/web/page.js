@@ -258,7 +258,21 @@ Module.onAbort = function (what) {
   coilPage.finish(1);
 };
 
+// The program ends by an exception of its own, from within the wait it came back from: the
+// wait's promise takes it, so that the browser reports no failure of the page.
+coilPage.quietEnd = function () {
+  if (typeof Asyncify === 'undefined' || !Asyncify.handleAsync) return;
+  Asyncify.handleAsync = function (startAsync) {
+    return Asyncify.handleSleep((wakeUp) => {
+      startAsync().then(wakeUp).catch((e) => {
+        if (!(e instanceof ExitStatus)) throw e;
+      });
+    });
+  };
+};
+
 Module.onRuntimeInitialized = function () {
+  coilPage.quietEnd();
   coilPage.canvas = document.getElementById('screen');
   coilPage.restore();
   coilPage.watchFiles();
@@ -266,15 +280,6 @@ Module.onRuntimeInitialized = function () {
   document.body.dataset.state = 'running';
   coilPage.setUp();
 };
-
-// The program's end leaves through the browser's turn that ran it (a key, the end of a wait),
-// as an exception of its own: that is no failure of the page.
-window.addEventListener('unhandledrejection', (e) => {
-  if (e.reason instanceof ExitStatus) e.preventDefault();
-});
-window.addEventListener('error', (e) => {
-  if (e.error instanceof ExitStatus) e.preventDefault();
-});
 
 // Leaving or closing the page ends the program as closing the window does: the settings are
 // written (and so kept) before the page goes.

@@ -108,7 +108,8 @@ async function tap(page, selector) {
 }
 
 test('a whole game started, steered and ended with taps alone on a phone', async () => {
-  const page = await visit({ width: 390, height: 844, touch: true });
+  // firefox takes no touch emulation from puppeteer: there the address asks for the controls.
+  const page = await visit({ width: 390, height: 844, touch: true, query: FIREFOX ? '?touch' : '' });
   await b.waitMenu(page);
   // The menu's keys under the arena, nothing over it.
   await b.until(page, 'the menu keys', inSight, key(49));
