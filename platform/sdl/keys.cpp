@@ -54,14 +54,14 @@ uint8_t scan_code(const SDL_Keysym& k) {
 // as a text event of its own, and is not the game's.
 bool skip_text = false;
 
-// The digit of a top-row digit key whose layout types another character there, while the game
-// reads a menu digit; 0 otherwise. Ctrl or Alt (AltGr) keep the key as it is.
+// The digit of a top-row digit key while the game reads a menu digit, whatever the layout
+// types there; 0 otherwise. SDL names these keys by their digits on every layout, so only the
+// text event tells what was typed: it is dropped. Ctrl or Alt (AltGr) keep the key as it is.
 char digit_by_place(const SDL_Keysym& k) {
     if (!digits_by_place() || (k.mod & (KMOD_CTRL | KMOD_ALT))) return 0;
     if (k.scancode < SDL_SCANCODE_1 || k.scancode > SDL_SCANCODE_0) return 0;
-    const char digit =
-        k.scancode == SDL_SCANCODE_0 ? '0' : static_cast<char>('1' + (k.scancode - SDL_SCANCODE_1));
-    return k.sym == digit ? 0 : digit;
+    return k.scancode == SDL_SCANCODE_0 ? '0'
+                                        : static_cast<char>('1' + (k.scancode - SDL_SCANCODE_1));
 }
 
 }  // namespace

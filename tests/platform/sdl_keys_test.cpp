@@ -41,16 +41,18 @@ TEST(SdlKeys, MenuDigitsByPlace) {
         const char* text;
         Bytes menu, game, entry;
     };
+    // SDL names the top-row keys by their digits on every layout; the text tells the rest.
     const Case cases[] = {
-        {"AZERTY 1", SDL_SCANCODE_1, '&', 0, "&", {'1'}, {'&'}, {'&'}},
-        {"AZERTY 2", SDL_SCANCODE_2, 0xE9, 0, "\xc3\xa9", {'2'}, {130}, {130}},
-        {"AZERTY 4", SDL_SCANCODE_4, '\'', 0, "'", {'4'}, {'\''}, {'\''}},
-        {"AZERTY 0", SDL_SCANCODE_0, 0xE0, 0, "\xc3\xa0", {'0'}, {133}, {133}},
-        {"AZERTY Shift+1", SDL_SCANCODE_1, '&', KMOD_LSHIFT, "1", {'1'}, {'1'}, {'1'}},
+        {"AZERTY 1", SDL_SCANCODE_1, '1', 0, "&", {'1'}, {'&'}, {'&'}},
+        {"AZERTY 2", SDL_SCANCODE_2, '2', 0, "\xc3\xa9", {'2'}, {130}, {130}},
+        {"AZERTY 4", SDL_SCANCODE_4, '4', 0, "'", {'4'}, {'\''}, {'\''}},
+        {"AZERTY 0", SDL_SCANCODE_0, '0', 0, "\xc3\xa0", {'0'}, {133}, {133}},
+        {"AZERTY Shift+1", SDL_SCANCODE_1, '1', KMOD_LSHIFT, "1", {'1'}, {'1'}, {'1'}},
         {"US 9", SDL_SCANCODE_9, '9', 0, "9", {'9'}, {'9'}, {'9'}},
+        {"US Shift+2", SDL_SCANCODE_2, '2', KMOD_LSHIFT, "@", {'2'}, {'@'}, {'@'}},
         {"keypad 1", SDL_SCANCODE_KP_1, SDLK_KP_1, KMOD_NUM, "1", {'1'}, {'1'}, {'1'}},
-        {"AltGr+0", SDL_SCANCODE_0, 0xE0, KMOD_RALT, "@", {'@'}, {'@'}, {'@'}},
-        {"Ctrl+1", SDL_SCANCODE_1, '&', KMOD_LCTRL, nullptr, {}, {}, {}},
+        {"AltGr+0", SDL_SCANCODE_0, '0', KMOD_RALT, "@", {'@'}, {'@'}, {'@'}},
+        {"Ctrl+1", SDL_SCANCODE_1, '1', KMOD_LCTRL, nullptr, {}, {}, {}},
         {"AZERTY Q", SDL_SCANCODE_A, 'a', 0, "a", {'a'}, {'a'}, {'a'}},
     };
     plat::clear_keys();
@@ -69,7 +71,7 @@ TEST(SdlKeys, MenuDigitsByPlace) {
 // A digit key whose layout gave no text (a dead key there) leaves the next key's text alone.
 TEST(SdlKeys, DroppedTextIsOnlyTheDigitKeys) {
     plat::clear_keys();
-    EXPECT_EQ(press(SDL_SCANCODE_2, 0xE9, 0, nullptr), Bytes{'2'});
+    EXPECT_EQ(press(SDL_SCANCODE_2, '2', 0, nullptr), Bytes{'2'});
     EXPECT_EQ(press(SDL_SCANCODE_A, 'a', 0, "a"), Bytes{'a'});
 }
 
