@@ -6,12 +6,14 @@
 #include "game/game.h"
 #include "platform/backend.h"
 #include "platform/error.h"
+#include "platform/pads.h"
 #include "platform/web/web_backend.h"
 
 int main() {
     plat::set_program_name("coilweb");
     text_build = false;
     plat::web::install();
+    plat::set_pad_players(&pad_players());
     plat::set_close_handler(close_requested);
     if (startup()) main_menu();
     graph_done();

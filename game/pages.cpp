@@ -88,7 +88,11 @@ void page_keys() {
             if (p < 4) WRTLN("");
         }
         if (!read_keys_page_key()) continue;
-        if (disp.CH >= '1' && disp.CH <= '4') OFFER(cfg.KE[disp.CH - '0']);
+        if (disp.CH >= '1' && disp.CH <= '4') {
+            plat::set_text_entry(true);
+            OFFER(cfg.KE[disp.CH - '0']);
+            plat::set_text_entry(false);
+        }
         SCH();
         if (disp.CH == '9') break;
     }

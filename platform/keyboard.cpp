@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "platform/backend.h"
+#include "platform/pads.h"
 
 namespace plat {
 
@@ -17,6 +18,7 @@ struct Queue {
     std::size_t size = 0;  // bytes waiting
 };
 Queue queue;
+bool text_entry = false;
 
 void put(uint8_t c) {
     queue.bytes[(queue.head + queue.size) % QUEUE_MAX] = c;
@@ -56,5 +58,8 @@ uint8_t readkey() {
     --queue.size;
     return c;
 }
+
+void set_text_entry(bool on) { text_entry = on; }
+bool digits_by_place() { return !text_entry && !pad_in_game(); }
 
 }  // namespace plat

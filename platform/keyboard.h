@@ -49,4 +49,12 @@ constexpr int KEY_WAIT_MS = 500;
 // The next byte of the queue; waits for a key when the queue is empty.
 uint8_t readkey();
 
+// The player types characters that stand for themselves (the entry of a player's keys).
+void set_text_entry(bool on);
+// The program reads a menu digit now (a menu, a settings page, a number prompt): not in a game
+// and not in a text entry. Then the back ends take the top-row digit keys by their place, so
+// that a layout typing other characters there (AZERTY: & and accented letters) still chooses
+// the menu's items.
+bool digits_by_place();
+
 }  // namespace plat

@@ -19,6 +19,7 @@ bool valid_seat(int seat) { return seat >= 1 && seat <= PAD_SEATS; }
 }  // namespace
 
 void set_pad_players(const PadPlayers* p) { players = p; }
+const PadPlayers* pad_players_given() { return players; }
 void set_pad_in_game(bool on) { in_game = on; }
 bool pad_in_game() { return in_game; }
 bool pad_game_moving() { return in_game && players && !players->paused(); }

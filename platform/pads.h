@@ -22,8 +22,12 @@ public:
     virtual const std::string& keys(int16_t player) const = 0;
     // The game waits paused (asked only while a game runs).
     virtual bool paused() const = 0;
+    // A recorded game is being played back.
+    virtual bool replaying() const { return false; }
 };
 void set_pad_players(const PadPlayers* p);
+// The players as the game gave them; null before it did.
+const PadPlayers* pad_players_given();
 
 // A game runs, paused or not, from its set-up to its end screen. Start is then 'p' (which also
 // starts a paused game); in the menus and on the end screen it is Enter.

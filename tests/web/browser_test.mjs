@@ -71,7 +71,7 @@ test('Alt+Enter toggles full screen', async () => {
     await page.keyboard.up('Alt');
   };
   await altEnter();
-  await b.until(page, 'full screen', () => document.fullscreenElement?.id === 'screen');
+  await b.until(page, 'full screen', () => document.fullscreenElement?.id === 'app');
   await altEnter();
   await b.until(page, 'back from full screen', () => document.fullscreenElement === null);
   await b.waitMenu(page);
