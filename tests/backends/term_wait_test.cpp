@@ -75,14 +75,15 @@ void take_terminal(int rows) {
     plat::term::install();
 }
 
-// Runs f on another thread after the wait has begun; gives the time it was done.
+// Runs f on another thread after the wait has begun. f calls mark_done right before the call
+// that types the key or ends the input: the wait may end before that call has returned.
 std::atomic<clk::rep> done_at{0};
+void mark_done() { done_at = clk::now().time_since_epoch().count(); }
 template <class F>
 void later(F f) {
     std::thread([f] {
         std::this_thread::sleep_for(milliseconds(300));
         f();
-        done_at = clk::now().time_since_epoch().count();
     }).detach();
 }
 clk::time_point when_done() { return clk::time_point(clk::duration(done_at.load())); }
@@ -95,6 +96,7 @@ clk::time_point when_done() { return clk::time_point(clk::duration(done_at.load(
     plat::clear_keys();
     later([] {
         const char x = 'x';
+        mark_done();
         ssize_t ignored = ::write(master, &x, 1);
         (void)ignored;
     });
@@ -125,6 +127,7 @@ void end_input(End how) {
     if (how == End::hangup) {
         reading = false;
         std::this_thread::sleep_for(milliseconds(40));
+        mark_done();
         close(master);
         return;
     }
@@ -135,13 +138,18 @@ void end_input(End how) {
     t.c_lflag |= ICANON;
     tcsetattr(slave, TCSANOW, &t);
     const char eof = static_cast<char>(t.c_cc[VEOF]);
+    mark_done();
     ssize_t ignored = ::write(master, &eof, 1);
     (void)ignored;
 }
 
 extern "C" void on_close() {
     const auto late = std::chrono::duration_cast<milliseconds>(clk::now() - when_done());
-    if (done_at == 0 || late > AT_ONCE) {
+    if (done_at == 0) {
+        say(std::string("closed in ") + where + " before the input ended");
+        _exit(1);
+    }
+    if (late > AT_ONCE) {
         say(std::string("closed in ") + where + " " + std::to_string(late.count()) +
             " ms after the input ended");
         _exit(1);
