@@ -16,6 +16,7 @@
 
 #include "platform/dosfile.h"
 #include "platform/error.h"
+#include "tests/support/alarm.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -142,6 +143,8 @@ TEST_F(DosFile, OpenFailuresGiveTheirCodes) {
 }
 
 TEST_F(DosFile, ANamedPipeOrALinkLoopIsRefusedAtOnce) {
+    // Opened as a data file, a named pipe nobody writes to would wait for a writer for ever.
+    const AlarmGuard hang(5, "opening or replacing a named pipe as a data file");
     ASSERT_EQ(mkfifo("pipe", 0644), 0);
     ASSERT_EQ(symlink("loop", "loop"), 0);
     plat::TextIn t;
@@ -246,6 +249,7 @@ TEST_F(DosFile, AReplaceNeverWritesThroughWhatStandsBesideTheFile) {
 TEST_F(DosFile, WhatCannotBeReplacedIsRefusedAndLeftAsItWas) {
     // A link to a device or a folder would otherwise have the device or the folder replaced.
     std::filesystem::create_directory("folder");
+    const AlarmGuard hang(5, "replacing a named pipe");
     ASSERT_EQ(mkfifo("pipe", 0644), 0);
     ASSERT_EQ(symlink("/dev/null", "device"), 0);
     ASSERT_EQ(symlink("folder", "to_folder"), 0);
