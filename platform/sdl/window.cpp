@@ -381,9 +381,11 @@ bool Window::wait_events(deadline_clock::time_point until) {
     }
     const auto ns = duration_cast<nanoseconds>(std::min(left, most)).count();
     const timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-    pollfd p{x_fd_, POLLIN, 0};
+    // The second descriptor is network play's socket, when there is one.
+    pollfd p[2]{{x_fd_, POLLIN, 0}, {plat::wait_fd(), POLLIN, 0}};
     // A signal ends the sleep too, so that the caller can look at what it asked for.
-    const int n = ppoll(&p, 1, &t, nullptr);
+    const int n = ppoll(p, 2, &t, nullptr);
+    if (n > 0 && (p[1].revents & POLLIN)) plat::wait_fd_ready();
     return n > 0 || (n < 0 && errno == EINTR) || pads_ms >= 0;
 }
 
