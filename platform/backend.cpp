@@ -13,7 +13,7 @@ Backend* active = nullptr;
 void (*close_handler)() = nullptr;
 bool closing = false;
 int extra_fd = -1;
-void (*extra_ready)() = nullptr;
+bool (*extra_ready)() = nullptr;
 }  // namespace
 
 void Backend::pump_until(deadline_clock::time_point deadline) {
@@ -43,14 +43,12 @@ void pump_until(deadline_clock::time_point deadline) {
     if (closing) close_now();
 }
 
-void set_wait_fd(int fd, void (*ready)()) {
+void set_wait_fd(int fd, bool (*ready)()) {
     extra_fd = fd;
     extra_ready = ready;
 }
 int wait_fd() { return extra_fd; }
-void wait_fd_ready() {
-    if (extra_ready) extra_ready();
-}
+bool wait_fd_ready() { return extra_ready && extra_ready(); }
 
 void set_close_handler(void (*handler)()) { close_handler = handler; }
 

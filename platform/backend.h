@@ -41,10 +41,11 @@ bool close_pending();
 [[noreturn]] void close_now();
 
 // One more file descriptor for the back ends' one sleep (network play's socket; -1: none).
-// When it is readable during a wait, the back end calls wait_fd_ready and sleeps on; pump and
-// pump_until call it after every wait too, so that the watcher keeps its own timers.
-void set_wait_fd(int fd, void (*ready)());
+// When it is readable during a wait, the back end calls wait_fd_ready, and a pump's wait for
+// events ends if that says so; a pump_until sleeps on to its deadline. pump and pump_until
+// call it after every wait too, so that the watcher keeps its own timers.
+void set_wait_fd(int fd, bool (*ready)());
 int wait_fd();
-void wait_fd_ready();
+bool wait_fd_ready();
 
 }  // namespace plat

@@ -255,7 +255,8 @@ void host_event(const net::Event& e) {
     }
 }
 
-void host_ready() {
+// The host's traffic never shortens a wait: a paused pass keeps its length.
+bool host_ready() {
     net::service();
     const uint64_t t = plat::ticks_ms();
     for (int i = 0; i < net::MAX_PEERS; ++i) {
@@ -265,6 +266,7 @@ void host_ready() {
             p = Peer{};
         }
     }
+    return false;
 }
 
 // Seats for the game about to start: a remote player keeps its seat while it is a human
@@ -458,7 +460,11 @@ void client_event(const net::Event& e) {
     }
 }
 
-void client_ready() { net::service(); }
+// Whatever came, the client's waits look at it.
+bool client_ready() {
+    net::service();
+    return true;
+}
 
 // The end of the connection, or a host that broke the protocol, ends the client.
 void client_check() {

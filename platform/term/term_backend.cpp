@@ -145,8 +145,10 @@ void repaint_all() {
 // closed window does. The terminal counts as gone when it reports a hangup or an error, or has
 // something to read that is nothing: its input has ended, or it was closed while the hangup
 // signal was blocked.
-// The extra descriptor of the wait (network play), as the epoll set has it.
+// The extra descriptor of the wait (network play), as the epoll set has it; the last wait
+// ended for its traffic alone, which asked for no wakeup.
 int watched_extra = -1;
+bool extra_only = false;
 
 void follow_extra_fd() {
     const int fd = plat::wait_fd();
@@ -160,6 +162,7 @@ void follow_extra_fd() {
 }
 
 bool wait_input(const timespec* timeout) {
+    extra_only = false;
     int n = -1;
     bool readable = false, hangup = false, extra = false;
     follow_extra_fd();
@@ -190,9 +193,13 @@ bool wait_input(const timespec* timeout) {
     if (n == 0) quiet_since = deadline_clock::now();
     if (n <= 0) return n < 0 && errno == EINTR;
     if (extra) {
-        // Network traffic: taken now, and the wait goes on unless the terminal has input too.
-        plat::wait_fd_ready();
-        if (!readable && !hangup) return false;
+        // Network traffic: taken now; the wait ends if the watcher asks for it or the terminal
+        // has input too.
+        const bool wake = plat::wait_fd_ready();
+        if (!readable && !hangup) {
+            extra_only = !wake;
+            return wake;
+        }
     }
     int pending = 0;
     if (hangup || !readable || ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending == 0)
@@ -307,7 +314,19 @@ void TermBackend::pump(int wait_ms) {
     if (!active || !bring_up_to_date()) return;
     if (wait_ms <= 0 && deadline_clock::now() - quiet_since < QUIET_FOR) return;
     if (wait_input(0) && !plat::close_pending() && take_waiting_keys()) return;
-    if (wait_ms > 0 && wait_input(wait_ms) && !plat::close_pending()) take_waiting_keys();
+    if (wait_ms <= 0) return;
+    // Network traffic that asks for no wakeup does not end the wait.
+    const auto end = deadline_clock::now() + std::chrono::milliseconds(wait_ms);
+    for (auto now = deadline_clock::now(); now < end; now = deadline_clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - now);
+        const timespec t{static_cast<time_t>(left.count() / 1000000000),
+                         static_cast<long>(left.count() % 1000000000)};
+        if (wait_input(&t)) {
+            if (!plat::close_pending()) take_waiting_keys();
+            return;
+        }
+        if (!extra_only) return;
+    }
 }
 
 void TermBackend::pump_until(deadline_clock::time_point deadline) {
