@@ -324,8 +324,12 @@ void host_game_start() {
 void host_pass_keys() {
     host_ready();
     const uint32_t now = rec::pass_number();
+    // A p read in this pass pauses the game; a remote key read after it would resume it at
+    // once, so such keys wait for the next pass, where the hold is known.
+    bool pause_now = false;
     while (ns.host_n > 0 && ns.host_keys[ns.host_head].due <= now) {
         const Key& k = ns.host_keys[ns.host_head];
+        pause_now = pause_now || (!k.extended && k.c == 'p');
         if (k.extended) plat::queue_extended(k.c);
         else plat::queue_key(k.c);
         ns.host_head = (ns.host_head + 1) % HOST_WAITING;
@@ -336,12 +340,13 @@ void host_pass_keys() {
         int kept = 0;
         for (int i = 0; i < seat.n_waiting; ++i) {
             const Key k = seat.waiting[i];
-            if (k.due > now) {
+            if (k.due > now || (pause_now && k.c != 'p')) {
                 seat.waiting[kept++] = k;
                 continue;
             }
             // A game held with p is resumed from a distance only by p.
             if (game.PAUSE && ns.held_by_p && k.c != 'p') continue;
+            pause_now = pause_now || k.c == 'p';
             plat::queue_key(k.c);
         }
         seat.n_waiting = kept;
