@@ -1,5 +1,6 @@
 // coilgfx: the game in a window.
 #include "game/game.h"
+#include "game/net/netplay.h"
 #include "platform/pads.h"
 #include "platform/sdl/sdl_backend.h"
 

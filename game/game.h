@@ -31,6 +31,23 @@ struct GameState {
 };
 extern GameState game;
 
+// Network play's hooks into the program flow (game/net/), installed by the programs that can
+// play over a network. Each is empty otherwise, and a game then runs without them.
+struct NetHooks {
+    // Takes a command line of network play: true when it is one (a wrong one ends the program).
+    bool (*arguments)(int argc, char** argv) = nullptr;
+    // After start-up: the network role begins; true when it replaces the main menu (a client).
+    bool (*run)() = nullptr;
+    // A game has been set up, is about to take a pass's keys, has read them, has ended.
+    void (*game_start)() = nullptr;
+    void (*pass_keys)() = nullptr;
+    void (*pass_done)() = nullptr;
+    void (*game_end)() = nullptr;
+    // A tick may leave out its delay (a client catching up with its host).
+    bool (*skip_delay)() = nullptr;
+};
+extern NetHooks net_hooks;
+
 // The body of coilgfx's and coiltxt's main: the program named, its back end installed, the
 // recording of `--replay FILE` loaded, start-up, then the main menu or the replay, and the
 // screen left. Returns the exit status: 1 when start-up failed its file checks.

@@ -127,6 +127,7 @@ void tick() {
     }
     PRISE1();
     // A hand-edited delay beyond what a delay can take waits the longest one.
+    if (net_hooks.skip_delay && net_hooks.skip_delay()) return;
     plat::delay(static_cast<uint16_t>(std::clamp<int32_t>(cfg.FDEL, 0, plat::MAX_DELAY)));
 }
 
@@ -157,12 +158,14 @@ void end_screen() {
 
 void play() {
     game_setup();
+    if (net_hooks.game_start) net_hooks.game_start();
     plat::set_pad_in_game(true);
     do {
         if (!game.PAUSE) tick();
         input_stage();
     } while (!arena.EXT);
     plat::set_pad_in_game(false);
+    if (net_hooks.game_end) net_hooks.game_end();
 }
 
 void run_game() {

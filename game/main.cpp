@@ -9,7 +9,8 @@ int run_program(const char* name, bool text, void (*install)(), int argc, char**
     plat::set_program_name(name);
     text_build = text;
     // A recording is refused before anything is shown.
-    if (argc > 1) rec::load(rec::replay_argument(argc, argv));
+    const bool network = argc > 1 && net_hooks.arguments && net_hooks.arguments(argc, argv);
+    if (argc > 1 && !network) rec::load(rec::replay_argument(argc, argv));
     install();
     plat::set_close_handler(close_requested);
     // A start that failed its file checks ends silently or after the damaged-files screen,
@@ -17,7 +18,7 @@ int run_program(const char* name, bool text, void (*install)(), int argc, char**
     const bool checked = startup();
     if (checked) {
         if (rec::replaying()) rec::replay();
-        else main_menu();
+        else if (!(network && net_hooks.run())) main_menu();
     }
     graph_done();
     return checked ? 0 : 1;

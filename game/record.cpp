@@ -37,6 +37,9 @@ struct State {
     bool left_early = false;
     // The settings are held in memory: the set-up neither writes nor reads the settings file.
     bool in_memory = false;
+    // A live replay: where more passes come from, and who takes the viewer's keys.
+    bool (*live_more)(std::string&, Outcome&) = nullptr;
+    void (*live_keys)() = nullptr;
 };
 State st;
 
@@ -212,6 +215,10 @@ void next_pass() {
         return;
     }
     const std::string& s = st.r.stream;
+    if (st.pos >= s.size() && st.live_more && !st.live_more(st.r.stream, st.r.outcome)) {
+        arena.EXT = true;
+        return;
+    }
     if (st.pos >= s.size()) return;
     const uint32_t v = Reader::read_count(s, st.pos, s.size());
     if (v % 2 == 0) {
@@ -226,6 +233,10 @@ void next_pass() {
 // Replay: the viewer's keys. Esc leaves (the end screen follows); p holds the replay until
 // the next p or Esc. Everything else does nothing.
 void viewer_keys() {
+    if (st.live_keys) {
+        st.live_keys();
+        return;
+    }
     auto key = [] {
         uint8_t c = plat::readkey();
         if (c == 0) {
@@ -474,6 +485,27 @@ void replay() {
 
 bool replaying() { return st.replay; }
 
+void play_live(const Start& start, bool (*more)(std::string& stream, Outcome& outcome),
+               void (*keys)()) {
+    st = State{};
+    st.replay = true;
+    st.r.start = start;
+    st.r.stream.reserve(STREAM_CAPACITY);
+    st.r.outcome.passes = UINT32_MAX;
+    st.live_more = more;
+    st.live_keys = keys;
+    play();
+    st.live_more = nullptr;
+    st.live_keys = nullptr;
+    st.replay = false;
+}
+
+uint32_t pass_number() { return st.passes; }
+
+std::string_view pass_keys() {
+    return {reinterpret_cast<const char*>(st.pass_keys.data()), st.pass_len};
+}
+
 void reset() { st = State{}; }
 
 void settings() {
@@ -523,6 +555,11 @@ void begin() {
 
 bool key_waiting(bool paused, int paused_wait_ms) {
     if (!st.replay) return paused ? plat::keypressed_wait(paused_wait_ms) : plat::keypressed();
+    if (st.live_more) {
+        // Paused passes of a live game are paced by their arrival.
+        if (st.keys_left == 0 && paused) viewer_keys();
+        return st.keys_left > 0;
+    }
     if (st.keys_left == 0 && paused) {
         // A paused pass waited about this long while the game was recorded.
         plat::keypressed_wait(paused_wait_ms);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "arena/arena.h"
 
@@ -90,6 +91,16 @@ void load(const std::string& name);
 // Plays the loaded recording as run_game does, without writing any file.
 void replay();
 bool replaying();
+// A replay of a game being played elsewhere (network play's client): its passes are appended
+// to the stream as they arrive. more is asked when the replay has played every pass it has;
+// it waits for at least one more and returns false when the game has ended, with its outcome
+// filled in. keys takes the viewer's keys in place of a replay's own. Runs play(); the
+// recording stays current() until the next game.
+void play_live(const Start& start, bool (*more)(std::string& stream, Outcome& outcome),
+               void (*keys)());
+// Passes played so far in this game, and the key bytes the pass under way has read.
+uint32_t pass_number();
+std::string_view pass_keys();
 // Back to recording, with nothing loaded (tests).
 void reset();
 

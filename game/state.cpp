@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 
 GameState game;
+NetHooks net_hooks;
 
 void reset_game() { game = GameState{}; }
 

@@ -12,6 +12,8 @@ namespace {
 Backend* active = nullptr;
 void (*close_handler)() = nullptr;
 bool closing = false;
+int extra_fd = -1;
+bool (*extra_ready)() = nullptr;
 }  // namespace
 
 void Backend::pump_until(deadline_clock::time_point deadline) {
@@ -30,14 +32,23 @@ Backend* backend() { return active; }
 
 void pump(int wait_ms) {
     if (active) active->pump(wait_ms);
+    wait_fd_ready();
     if (closing) close_now();
 }
 
 void pump_until(deadline_clock::time_point deadline) {
     if (active) active->pump_until(deadline);
     else std::this_thread::sleep_until(deadline);
+    wait_fd_ready();
     if (closing) close_now();
 }
+
+void set_wait_fd(int fd, bool (*ready)()) {
+    extra_fd = fd;
+    extra_ready = ready;
+}
+int wait_fd() { return extra_fd; }
+bool wait_fd_ready() { return extra_ready && extra_ready(); }
 
 void set_close_handler(void (*handler)()) { close_handler = handler; }
 

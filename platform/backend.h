@@ -40,4 +40,12 @@ bool close_pending();
 // Acts on the close at once, for a page that is going away and cannot wait for the next pump.
 [[noreturn]] void close_now();
 
+// One more file descriptor for the back ends' one sleep (network play's socket; -1: none).
+// When it is readable during a wait, the back end calls wait_fd_ready, and a pump's wait for
+// events ends if that says so; a pump_until sleeps on to its deadline. pump and pump_until
+// call it after every wait too, so that the watcher keeps its own timers.
+void set_wait_fd(int fd, bool (*ready)());
+int wait_fd();
+bool wait_fd_ready();
+
 }  // namespace plat

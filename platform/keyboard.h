@@ -34,6 +34,12 @@ enum Scan : uint8_t {
 void push_key(uint8_t c);
 void push_extended(uint8_t scan);
 void clear_keys();
+// While a divert is set, what push_key and push_extended are given (the keyboard's and the
+// controllers' keys) goes to it instead of the queue (extended: c is a scan code); queue_key
+// and queue_extended always fill the queue. Network play's host holds its own keys back so.
+void set_key_divert(void (*divert)(uint8_t c, bool extended));
+void queue_key(uint8_t c);
+void queue_extended(uint8_t scan);
 // Number of bytes waiting, without asking the back end.
 int queued_keys();
 

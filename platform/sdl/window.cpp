@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/backend.h"
@@ -93,6 +94,8 @@ private:
     deadline_clock::time_point quiet_since_{};
     // The X connection, waited on with the time in one sleep; -1 on other drivers.
     int x_fd_ = -1;
+    // Network traffic asked the wait for events to end.
+    bool net_wake_ = false;
     // On X11 the changed areas go to the server by the program itself, and are flushed
     // without waiting: SDL would put them from the window surface, each row of an area on a
     // page of its own, and wait for the server's answer to every picture, a second wakeup per
@@ -381,9 +384,11 @@ bool Window::wait_events(deadline_clock::time_point until) {
     }
     const auto ns = duration_cast<nanoseconds>(std::min(left, most)).count();
     const timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-    pollfd p{x_fd_, POLLIN, 0};
+    // The second descriptor is network play's socket, when there is one.
+    pollfd p[2]{{x_fd_, POLLIN, 0}, {plat::wait_fd(), POLLIN, 0}};
     // A signal ends the sleep too, so that the caller can look at what it asked for.
-    const int n = ppoll(&p, 1, &t, nullptr);
+    const int n = ppoll(p, 2, &t, nullptr);
+    if (n > 0 && (p[1].revents & POLLIN) && plat::wait_fd_ready()) net_wake_ = true;
     return n > 0 || (n < 0 && errno == EINTR) || pads_ms >= 0;
 }
 
@@ -397,7 +402,7 @@ bool Window::wait(deadline_clock::time_point deadline, bool stop_on_events) {
         auto until = deadline;
         if (g::any_dirty() && last_present_ + 2 * interval_ < deadline)
             until = std::max(last_present_ + interval_, now);
-        const bool got = wait_events(until) && drain();
+        const bool got = (wait_events(until) && drain()) || std::exchange(net_wake_, false);
         end_on_signal();
         if (plat::close_pending()) return true;
         if (!got && until == deadline) quiet_since_ = deadline_clock::now();

@@ -145,27 +145,62 @@ void repaint_all() {
 // closed window does. The terminal counts as gone when it reports a hangup or an error, or has
 // something to read that is nothing: its input has ended, or it was closed while the hangup
 // signal was blocked.
+// The extra descriptor of the wait (network play), as the epoll set has it; the last wait
+// ended for its traffic alone, which asked for no wakeup.
+int watched_extra = -1;
+bool extra_only = false;
+
+void follow_extra_fd() {
+    const int fd = plat::wait_fd();
+    if (watch < 0 || fd == watched_extra) return;
+    if (watched_extra >= 0) epoll_ctl(watch, EPOLL_CTL_DEL, watched_extra, nullptr);
+    watched_extra = -1;
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = fd;
+    if (fd >= 0 && epoll_ctl(watch, EPOLL_CTL_ADD, fd, &e) == 0) watched_extra = fd;
+}
+
 bool wait_input(const timespec* timeout) {
+    extra_only = false;
     int n = -1;
-    bool readable = false, hangup = false;
+    bool readable = false, hangup = false, extra = false;
+    follow_extra_fd();
     if (watch >= 0) {
-        epoll_event e{};
-        n = epoll_pwait2(watch, &e, 1, timeout, &wait_mask);
+        epoll_event e[2]{};
+        n = epoll_pwait2(watch, e, 2, timeout, &wait_mask);
         if (n < 0 && errno == ENOSYS) {
             close(watch);
             watch = -1;
+            watched_extra = -1;
         }
-        readable = n > 0 && (e.events & EPOLLIN);
-        hangup = n > 0 && (e.events & (EPOLLHUP | EPOLLERR));
+        for (int i = 0; i < n; ++i) {
+            if (watched_extra >= 0 && e[i].data.fd == watched_extra) {
+                extra = true;
+                continue;
+            }
+            readable = readable || (e[i].events & EPOLLIN);
+            hangup = hangup || (e[i].events & (EPOLLHUP | EPOLLERR));
+        }
     }
     if (watch < 0) {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        n = ppoll(&p, 1, timeout, &wait_mask);
-        readable = n > 0 && (p.revents & POLLIN);
-        hangup = n > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+        pollfd p[2]{{STDIN_FILENO, POLLIN, 0}, {plat::wait_fd(), POLLIN, 0}};
+        n = ppoll(p, 2, timeout, &wait_mask);
+        readable = n > 0 && (p[0].revents & POLLIN);
+        hangup = n > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL));
+        extra = n > 0 && (p[1].revents & POLLIN);
     }
     if (n == 0) quiet_since = deadline_clock::now();
     if (n <= 0) return n < 0 && errno == EINTR;
+    if (extra) {
+        // Network traffic: taken now; the wait ends if the watcher asks for it or the terminal
+        // has input too.
+        const bool wake = plat::wait_fd_ready();
+        if (!readable && !hangup) {
+            extra_only = !wake;
+            return wake;
+        }
+    }
     int pending = 0;
     if (hangup || !readable || ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending == 0)
         plat::request_close();
@@ -279,7 +314,19 @@ void TermBackend::pump(int wait_ms) {
     if (!active || !bring_up_to_date()) return;
     if (wait_ms <= 0 && deadline_clock::now() - quiet_since < QUIET_FOR) return;
     if (wait_input(0) && !plat::close_pending() && take_waiting_keys()) return;
-    if (wait_ms > 0 && wait_input(wait_ms) && !plat::close_pending()) take_waiting_keys();
+    if (wait_ms <= 0) return;
+    // Network traffic that asks for no wakeup does not end the wait.
+    const auto end = deadline_clock::now() + std::chrono::milliseconds(wait_ms);
+    for (auto now = deadline_clock::now(); now < end; now = deadline_clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - now);
+        const timespec t{static_cast<time_t>(left.count() / 1000000000),
+                         static_cast<long>(left.count() % 1000000000)};
+        if (wait_input(&t)) {
+            if (!plat::close_pending()) take_waiting_keys();
+            return;
+        }
+        if (!extra_only) return;
+    }
 }
 
 void TermBackend::pump_until(deadline_clock::time_point deadline) {
