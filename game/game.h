@@ -33,7 +33,9 @@ extern GameState game;
 
 // The body of coilgfx's and coiltxt's main: the program named, its back end installed, the
 // recording of `--replay FILE` loaded, start-up, then the main menu or the replay, and the
-// screen left. Returns the exit status: 1 when start-up failed its file checks.
+// screen left. Returns the exit status: 1 when start-up failed its file checks. `--help` and
+// `--version` print the usage line or the version and return 0 at once; any other command
+// line ends the program with the usage line and status 1.
 int run_program(const char* name, bool text, void (*install)(), int argc, char** argv);
 // Start-up up to the main menu; false when the program is to end (damaged files).
 bool startup();

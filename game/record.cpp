@@ -445,11 +445,6 @@ Outcome outcome_now() {
     return o;
 }
 
-std::string replay_argument(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--replay") == 0) return argv[2];
-    plat::fatal(1, "usage: " + program(text_build) + " [--replay FILE]");
-}
-
 void load(const std::string& name) {
     plat::ByteIn f;
     f.open(name);

@@ -81,9 +81,6 @@ Recording parse(const std::string& bytes, bool text);
 const Recording& current();
 Outcome outcome_now();
 
-// The file of a `--replay FILE` command line. Any other command line ends the program with a
-// usage line and status 1.
-std::string replay_argument(int argc, char** argv);
 // Reads a recording for replay in this program; a file that cannot be read or replayed ends
 // the program with a report (tests: throws plat::Failure). Nothing is written.
 void load(const std::string& name);
