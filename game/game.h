@@ -72,9 +72,11 @@ void reset_game();
 // Returns every room's state to its program-start values.
 void reset_all();
 
-// The player closed the window: quit as from the main menu, settings written unless start-up
-// is still checking the data files.
-void close_requested();
+// The player closed the window (or the terminal went away): a game under way is saved to
+// last.rec as one ended by Esc, then quit as from the main menu, settings written unless
+// start-up is still checking the data files. A hangup signal of the terminal saves the game
+// but not the settings.
+void close_requested(bool hangup);
 // The arena page's cell-size prompt: accepted from screen width / 80 to screen height / 10.
 int16_t ask_cell_size();
 // A label and its value on one line; in coilgfx the value stands at pixel column x.

@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "files/settings.h"
 #include "game/game.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/dosfile.h"
 #include "platform/error.h"
@@ -25,6 +26,7 @@ struct State {
     uint32_t passes = 0;
     // Recording: the game outgrew its room and is not saved; the key bytes of the pass under
     // way; empty passes not yet written.
+    bool recording = false;  // a game is under way and not yet saved
     bool overflow = false;
     std::array<uint8_t, PASS_CAPACITY> pass_keys{};
     std::size_t pass_len = 0;
@@ -35,6 +37,7 @@ struct State {
     uint32_t run_left = 0;
     std::size_t keys_at = 0, keys_left = 0;
     bool left_early = false;
+    const char* shown = "";  // what the title says of the replay
 };
 State st;
 
@@ -221,6 +224,13 @@ void next_pass() {
     }
 }
 
+// Replay: the title says what the replay is doing.
+void show(const char* what) {
+    if (what == st.shown) return;
+    st.shown = what;
+    plat::set_title_status(what);
+}
+
 // Replay: the viewer's keys. Esc leaves (the end screen follows); p holds the replay until
 // the next p or Esc. Everything else does nothing.
 void viewer_keys() {
@@ -235,8 +245,11 @@ void viewer_keys() {
     while (!arena.EXT && plat::keypressed()) {
         uint8_t c = key();
         if (c == 'p') {
+            const char* was = st.shown;
+            show(TITLE_HELD);
             do c = key();
             while (c != 'p' && c != 27);
+            show(was);
         }
         if (c == 27) {
             arena.EXT = true;
@@ -460,12 +473,16 @@ void load(const std::string& name) {
 }
 
 void replay() {
-    run_game();
+    play();
+    show(st.left_early ? TITLE_LEFT : TITLE_ENDED);
+    end_screen();
     if (!st.left_early && !(outcome_now() == st.r.outcome))
         plat::fatal(1, "the replay went differently from the recorded game");
 }
 
 bool replaying() { return st.replay; }
+
+bool left_early() { return st.left_early; }
 
 void reset() { st = State{}; }
 
@@ -495,8 +512,10 @@ void begin() {
         st.run_left = 0;
         st.left_early = false;
         next_pass();
+        show(TITLE_REPLAY);
         return;
     }
+    st.recording = true;
     const uint32_t seed = st.r.start.seed;
     CO level;
     std::memcpy(level, st.r.start.level, sizeof level);
@@ -512,6 +531,7 @@ void begin() {
 
 bool key_waiting(bool paused, int paused_wait_ms) {
     if (!st.replay) return paused ? plat::keypressed_wait(paused_wait_ms) : plat::keypressed();
+    show(paused ? TITLE_PAUSED : TITLE_REPLAY);
     if (st.keys_left == 0 && paused) {
         // A paused pass waited about this long while the game was recorded.
         plat::keypressed_wait(paused_wait_ms);
@@ -555,11 +575,23 @@ void end_pass() {
 }
 
 bool save() {
-    if (st.replay || st.overflow) return false;
+    if (st.replay || !st.recording) return false;
+    st.recording = false;
+    if (st.overflow) return false;
     st.overflow = !flush_run();
     if (st.overflow) return false;
     st.r.outcome = outcome_now();
     return plat::try_replace_file(LAST_FILE, encode(st.r)).code == 0;
+}
+
+void save_closed() {
+    if (st.replay || !st.recording) return;
+    // Esc read in the pass under way: its replay ends at the same point, having run the same
+    // ticks. A close comes at a wait point, never halfway through an extended key.
+    if (st.pass_len < PASS_CAPACITY) st.pass_keys[st.pass_len++] = 27;
+    else st.overflow = true;
+    end_pass();
+    save();
 }
 
 }  // namespace rec
