@@ -24,9 +24,9 @@ struct State {
     bool replay = false;
     Recording r;
     uint32_t passes = 0;
+    bool recording = false;  // a game is under way and not yet saved
     // Recording: the game outgrew its room and is not saved; the key bytes of the pass under
     // way; empty passes not yet written.
-    bool recording = false;  // a game is under way and not yet saved
     bool overflow = false;
     std::array<uint8_t, PASS_CAPACITY> pass_keys{};
     std::size_t pass_len = 0;
