@@ -15,8 +15,9 @@
 void game_setup() {
     CLR(0);
     for (int i = 1; i <= 4; ++i) arena.FRAGI[i] = arena.DEATHI[i] = 0;
-    // A replay writes nothing and takes its settings from the recording.
-    if (!rec::replaying()) SCH();
+    // A replay writes nothing and takes its settings from the recording; settings held in
+    // memory stay there.
+    if (rec::writes_settings()) SCH();
     for (int i = 1; i <= 4; ++i) arena.HCI[i] = static_cast<int16_t>(cfg.HL ? CI[i] + 8 : CI[i]);
     arena.EXT = false;
     game.BBLL = false;

@@ -38,6 +38,8 @@ struct State {
     std::size_t keys_at = 0, keys_left = 0;
     bool left_early = false;
     const char* shown = "";  // what the title says of the replay
+    // The settings are held in memory: the set-up neither writes nor reads the settings file.
+    bool in_memory = false;
 };
 State st;
 
@@ -488,8 +490,12 @@ void reset() { st = State{}; }
 
 void settings() {
     if (st.replay) apply(st.r.start);
-    else INIT();
+    else if (!st.in_memory) INIT();
 }
+
+void settings_in_memory(bool on) { st.in_memory = on; }
+
+bool writes_settings() { return !st.replay && !st.in_memory; }
 
 void seed_random() {
     if (st.replay) plat::randseed(st.r.start.seed);

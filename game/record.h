@@ -108,6 +108,13 @@ void reset();
 // otherwise read from the settings file), the seed, the walls file's level, and the start of
 // the pass stream once everything is laid.
 void settings();
+// A game whose settings are held in memory (the headless entry): its set-up neither writes the
+// settings file nor reads it back, and plays with the settings in force. It is recorded as any
+// other game. Holds until reset or turned off.
+void settings_in_memory(bool on);
+// The set-up writes the settings in force to the settings file before it reads them, as a game
+// started from the main menu does: not in a replay, nor with the settings held in memory.
+bool writes_settings();
 void seed_random();
 void lay_walls();
 void begin();

@@ -4,6 +4,7 @@
 #include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"
+#include "game/headless.h"
 #include "game/record.h"
 #include "platform/keyboard.h"
 
@@ -18,6 +19,7 @@ void reset_all() {
     reset_bots();
     reset_game();
     rec::reset();
+    headless::reset();
     reset_display();
     plat::clear_keys();
 }
