@@ -49,7 +49,7 @@ termios saved_tty;
 bool have_tty = false;
 // The terminal is cleared and painted whole at the first pump.
 bool fresh = true;
-// A resize is signalled only inside the waits, where it cannot be missed.
+// A resize and a hangup are signalled only inside the waits.
 sigset_t wait_mask;
 // The terminal's input, watched by epoll: a sleep on it then costs the kernel no look at the
 // terminal each time, as poll's does. -1 where epoll cannot watch it (ppoll then).
@@ -142,8 +142,8 @@ void build_restore_seq() {
 }
 
 extern "C" void on_signal(int sig) {
-    // The terminal hung up: acted on at the next wait point, as a closed terminal is, so that
-    // a game under way is saved; the program still ends with 128 + SIGHUP.
+    // The terminal hung up (only ever inside a wait): acted on when the wait ends, as a closed
+    // terminal is, so that a game under way is saved; the program still ends with 128 + SIGHUP.
     if (sig == SIGHUP && active) {
         plat::request_hangup();
         return;
@@ -404,11 +404,15 @@ void install() {
     build_restore_seq();
     find_title_caps();
     titled = false;
-    sigset_t winch;
-    sigemptyset(&winch);
-    sigaddset(&winch, SIGWINCH);
-    sigprocmask(SIG_BLOCK, &winch, &wait_mask);
+    // A resize and a hangup arrive only inside the waits: a resize cannot be missed there, and
+    // a hangup is acted on as soon as its wait ends.
+    sigset_t in_waits;
+    sigemptyset(&in_waits);
+    sigaddset(&in_waits, SIGWINCH);
+    sigaddset(&in_waits, SIGHUP);
+    sigprocmask(SIG_BLOCK, &in_waits, &wait_mask);
     sigdelset(&wait_mask, SIGWINCH);
+    sigdelset(&wait_mask, SIGHUP);
     watch = epoll_create1(EPOLL_CLOEXEC);
     epoll_event e{};
     e.events = EPOLLIN;
