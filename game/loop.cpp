@@ -148,7 +148,13 @@ void end_screen() {
         WRTLN(strs.STR_A[MSG_NO_ROOM_1]);
         WRTLN(strs.STR_A[MSG_NO_ROOM_2]);
     }
-    WRTLN(strs.STR_A[MSG_END_LAST]);
+    // Enter after a replay ends the program, not the way back to the main menu.
+    if (rec::replaying()) {
+        if (rec::left_early()) WRTLN(rec::LEFT_EARLY_LINE);
+        WRTLN(rec::REPLAY_END_LINE);
+    } else {
+        WRTLN(strs.STR_A[MSG_END_LAST]);
+    }
     uint8_t c;
     do {
         c = plat::readkey();

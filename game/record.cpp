@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "files/settings.h"
 #include "game/game.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/dosfile.h"
 #include "platform/error.h"
@@ -23,6 +24,7 @@ struct State {
     bool replay = false;
     Recording r;
     uint32_t passes = 0;
+    bool recording = false;  // a game is under way and not yet saved
     // Recording: the game outgrew its room and is not saved; the key bytes of the pass under
     // way; empty passes not yet written.
     bool overflow = false;
@@ -35,6 +37,7 @@ struct State {
     uint32_t run_left = 0;
     std::size_t keys_at = 0, keys_left = 0;
     bool left_early = false;
+    const char* shown = "";  // what the title says of the replay
     // The settings are held in memory: the set-up neither writes nor reads the settings file.
     bool in_memory = false;
     // A live replay: where more passes come from, and who takes the viewer's keys.
@@ -230,6 +233,13 @@ void next_pass() {
     }
 }
 
+// Replay: the title says what the replay is doing. A live game is no replay to its viewer.
+void show(const char* what) {
+    if (what == st.shown || st.live_more) return;
+    st.shown = what;
+    plat::set_title_status(what);
+}
+
 // Replay: the viewer's keys. Esc leaves (the end screen follows); p holds the replay until
 // the next p or Esc. Everything else does nothing.
 void viewer_keys() {
@@ -248,8 +258,11 @@ void viewer_keys() {
     while (!arena.EXT && plat::keypressed()) {
         uint8_t c = key();
         if (c == 'p') {
+            const char* was = st.shown;
+            show(TITLE_HELD);
             do c = key();
             while (c != 'p' && c != 27);
+            show(was);
         }
         if (c == 27) {
             arena.EXT = true;
@@ -458,11 +471,6 @@ Outcome outcome_now() {
     return o;
 }
 
-std::string replay_argument(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--replay") == 0) return argv[2];
-    plat::fatal(1, "usage: " + program(text_build) + " [--replay FILE]");
-}
-
 void load(const std::string& name) {
     plat::ByteIn f;
     f.open(name);
@@ -478,7 +486,9 @@ void load(const std::string& name) {
 }
 
 void replay() {
-    run_game();
+    play();
+    show(st.left_early ? TITLE_LEFT : TITLE_ENDED);
+    end_screen();
     if (!st.left_early && !(outcome_now() == st.r.outcome))
         plat::fatal(1, "the replay went differently from the recorded game");
 }
@@ -505,6 +515,8 @@ uint32_t pass_number() { return st.passes; }
 std::string_view pass_keys() {
     return {reinterpret_cast<const char*>(st.pass_keys.data()), st.pass_len};
 }
+
+bool left_early() { return st.left_early; }
 
 void reset() { st = State{}; }
 
@@ -538,8 +550,10 @@ void begin() {
         st.run_left = 0;
         st.left_early = false;
         next_pass();
+        show(TITLE_REPLAY);
         return;
     }
+    st.recording = true;
     const uint32_t seed = st.r.start.seed;
     CO level;
     std::memcpy(level, st.r.start.level, sizeof level);
@@ -555,6 +569,7 @@ void begin() {
 
 bool key_waiting(bool paused, int paused_wait_ms) {
     if (!st.replay) return paused ? plat::keypressed_wait(paused_wait_ms) : plat::keypressed();
+    show(paused ? TITLE_PAUSED : TITLE_REPLAY);
     if (st.live_more) {
         // Paused passes of a live game are paced by their arrival.
         if (st.keys_left == 0 && paused) viewer_keys();
@@ -603,11 +618,23 @@ void end_pass() {
 }
 
 bool save() {
-    if (st.replay || st.overflow) return false;
+    if (st.replay || !st.recording) return false;
+    st.recording = false;
+    if (st.overflow) return false;
     st.overflow = !flush_run();
     if (st.overflow) return false;
     st.r.outcome = outcome_now();
     return plat::try_replace_file(LAST_FILE, encode(st.r)).code == 0;
+}
+
+void save_closed() {
+    if (st.replay || !st.recording) return;
+    // Esc read in the pass under way: its replay ends at the same point, having run the same
+    // ticks. A close comes at a wait point, never halfway through an extended key.
+    if (st.pass_len < PASS_CAPACITY) st.pass_keys[st.pass_len++] = 27;
+    else st.overflow = true;
+    end_pass();
+    save();
 }
 
 }  // namespace rec

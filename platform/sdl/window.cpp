@@ -50,6 +50,7 @@ class Window : public Backend {
 public:
     void pump(int wait_ms) override;
     void pump_until(deadline_clock::time_point deadline) override;
+    void title(const char* text) override;
     void present();
     void close();
     Layout layout() const { return {sw_, sh_, dw_, dh_}; }
@@ -73,6 +74,7 @@ private:
     bool covered(std::size_t i) const;
 
     SDL_Window* win_ = nullptr;
+    const char* title_ = "coilgfx";
     SDL_Surface* surf_ = nullptr;
     bool relayout_ = true;
     bool full_ = true;
@@ -191,6 +193,11 @@ bool window_manager_runs(Display* d) {
     return found;
 }
 
+void Window::title(const char* text) {
+    title_ = text;
+    if (win_) SDL_SetWindowTitle(win_, title_);
+}
+
 void Window::open(int w, int h) {
     // Without this SDL sends the window surface through software OpenGL, several times slower.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -203,8 +210,8 @@ void Window::open(int w, int h) {
         desk.w = w;
         desk.h = h;
     }
-    win_ = SDL_CreateWindow("coilgfx", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desk.w,
-                            desk.h, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_HIDDEN);
+    win_ = SDL_CreateWindow(title_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desk.w, desk.h,
+                            SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_HIDDEN);
     if (!win_) plat::fatal(1, std::string("cannot open a window: ") + SDL_GetError());
     x_fd_ = -1;
     x_display_ = nullptr;

@@ -39,6 +39,7 @@ class TermBackend final : public Backend {
 public:
     void pump(int wait_ms) override;
     void pump_until(deadline_clock::time_point deadline) override;
+    void title(const char* text) override;
 };
 
 TermBackend the_backend;
@@ -48,7 +49,7 @@ termios saved_tty;
 bool have_tty = false;
 // The terminal is cleared and painted whole at the first pump.
 bool fresh = true;
-// A resize is signalled only inside the waits, where it cannot be missed.
+// A resize and a hangup are signalled only inside the waits.
 sigset_t wait_mask;
 // The terminal's input, watched by epoll: a sleep on it then costs the kernel no look at the
 // terminal each time, as poll's does. -1 where epoll cannot watch it (ppoll then).
@@ -62,6 +63,42 @@ constexpr auto QUIET_FOR = std::chrono::milliseconds(1);
 // that the handler itself only calls write, tcsetattr and _exit.
 char restore_seq[256];
 std::size_t restore_len = 0;
+
+// The terminal's title, where terminfo says it has one: a status line (hs, with tsl and fsl),
+// or a title string of a terminal without one (the extended TS, ended by fsl or BEL). Nothing
+// is sent to a terminal that has neither, so that no stray characters appear. Once a title
+// was set, the terminal's own string for leaving the status line (dsl) goes with the restore.
+std::string title_start, title_end;
+bool titled = false;
+
+const char* string_cap(const char* name) {
+    const char* s = tigetstr(name);
+    return s && s != reinterpret_cast<const char*>(-1) ? s : nullptr;
+}
+
+void find_title_caps() {
+    title_start.clear();
+    title_end.clear();
+    const char* tsl = string_cap("tsl");
+    const char* fsl = string_cap("fsl");
+    if (tigetflag("hs") > 0 && tsl && fsl) {
+        if (const char* t = tiparm(tsl, 0)) title_start = t;
+        title_end = fsl;
+    } else if (const char* ts = string_cap("TS")) {
+        title_start = ts;
+        title_end = fsl ? fsl : "\a";
+    }
+}
+
+void write_all(const std::string& s) {
+    std::size_t done = 0;
+    while (done < s.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, s.data() + done, s.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
 
 bool too_small() { return LINES < txt::ROWS || COLS < txt::COLS; }
 
@@ -105,6 +142,12 @@ void build_restore_seq() {
 }
 
 extern "C" void on_signal(int sig) {
+    // The terminal hung up (only ever inside a wait): acted on when the wait ends, as a closed
+    // terminal is, so that a game under way is saved; the program still ends with 128 + SIGHUP.
+    if (sig == SIGHUP && active) {
+        plat::request_hangup();
+        return;
+    }
     if (active.exchange(false)) {
         ssize_t ignored = ::write(STDOUT_FILENO, restore_seq, restore_len);
         (void)ignored;
@@ -329,6 +372,24 @@ void TermBackend::pump(int wait_ms) {
     }
 }
 
+void TermBackend::title(const char* text) {
+    if (!active || title_start.empty()) return;
+    if (!titled) {
+        // The restore of a signal handler leaves the status line too; it is built while no
+        // signal can come.
+        sigset_t all, old;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &old);
+        add_cap("dsl");
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        titled = true;
+    }
+    std::string s = title_start;
+    // Printable ASCII only: a control character would end the title early.
+    for (const char* c = text; *c; ++c) s += *c >= 32 && *c < 127 ? *c : '?';
+    write_all(s + title_end);
+}
+
 void TermBackend::pump_until(deadline_clock::time_point deadline) {
     if (!active) {
         std::this_thread::sleep_until(deadline);
@@ -388,11 +449,17 @@ void install() {
     no_flow_control();
     painter::start(colors(), LINES, COLS);
     build_restore_seq();
-    sigset_t winch;
-    sigemptyset(&winch);
-    sigaddset(&winch, SIGWINCH);
-    sigprocmask(SIG_BLOCK, &winch, &wait_mask);
+    find_title_caps();
+    titled = false;
+    // A resize and a hangup arrive only inside the waits: a resize cannot be missed there, and
+    // a hangup is acted on as soon as its wait ends.
+    sigset_t in_waits;
+    sigemptyset(&in_waits);
+    sigaddset(&in_waits, SIGWINCH);
+    sigaddset(&in_waits, SIGHUP);
+    sigprocmask(SIG_BLOCK, &in_waits, &wait_mask);
     sigdelset(&wait_mask, SIGWINCH);
+    sigdelset(&wait_mask, SIGHUP);
     watch = epoll_create1(EPOLL_CLOEXEC);
     epoll_event e{};
     e.events = EPOLLIN;
@@ -410,6 +477,9 @@ void restore() {
     if (!active.exchange(false)) return;
     painter::park();
     endwin();
+    if (titled) {
+        if (const char* dsl = string_cap("dsl")) write_all(dsl);
+    }
     if (plat::backend() == &the_backend) plat::set_backend(nullptr);
 }
 

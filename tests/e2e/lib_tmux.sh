@@ -30,8 +30,16 @@ fail() {
     exit 1
 }
 
+_tmux_gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# Stops the server; the program in its pane gets the hangup, and is waited for: it acts on the
+# hangup at its next wait point (saving a game under way), and its folder may be taken away
+# right after.
 tmux_stop() {
+    local pid=
+    [ -n "$TMUX_DIR" ] && [ -s "$TMUX_DIR/pid" ] && pid=$(cat "$TMUX_DIR/pid")
     tmux_cmd kill-server 2>/dev/null
+    [ -n "$pid" ] && tmux_poll 20 _tmux_gone "$pid"
     [ -n "$TMUX_DIR" ] && rm -rf "$TMUX_DIR"
     TMUX_DIR=""
     return 0

@@ -214,4 +214,14 @@ tmux_keys Enter
 status=$(tmux_wait_exit 20) || fail "replay through the launcher: no exit"
 [ "$status" = 0 ] || fail "replay through the launcher: exit status $status"
 
+# A recording in neither place: the report names both, with the status of a missing file, and
+# the folder it was started in stays as it was.
+out=$(cd "$replays" && env -u XDG_DATA_HOME "HOME=$home" "$prefix/bin/coiltxt" \
+    --replay nothere.rec 2>&1 </dev/null)
+status=$?
+[ "$status" = 2 ] || fail "missing recording: exit status $status ($out)"
+[ "$out" = "coiltxt: I/O error 2 (file not found): cannot open \"nothere.rec\": it is neither in $replays nor in the game folder $user_game" ] ||
+    fail "missing recording: \"$out\""
+[ "$(ls -A "$replays")" = "a game.rec" ] || fail "missing recording: files left: $(ls -A "$replays")"
+
 echo "install: ok"
