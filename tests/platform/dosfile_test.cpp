@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,6 +243,44 @@ TEST_F(DosFile, AReplaceNeverWritesThroughWhatStandsBesideTheFile) {
                             "s.txt.new",
                             "s.txt.new.XXXXXX",
                         }));
+}
+
+TEST_F(DosFile, WhatAKilledSaveLeftIsTakenAwayButNotWhatAnotherSaveIsWriting) {
+    // New files of earlier saves: one nobody holds (its save was killed), one that another
+    // copy of the game is writing (it holds the file locked), in folders of their own.
+    std::filesystem::create_directory("sub");
+    for (const char* name :
+         {"s.txt.new.Ab3xZ9", "sub/s.txt.new.q7R2mK", "s.txt.new.Held01", "t.txt.new.Ab3xZ9",
+          "s.txt.new.short", "s.txt.new.toolong", "s.txt.new.Ab-xZ9", "s.txt.new"})
+        TempDir::write(name, "part of a save\r\n");
+    TempDir::write("other.txt", "someone else's\r\n");
+    ASSERT_EQ(symlink("other.txt", "s.txt.new.Link01"), 0);
+    std::filesystem::create_directory("s.txt.new.Fold01");
+    const int held = open("s.txt.new.Held01", O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    plat::replace_file("s.txt", "new\r\n");
+    plat::replace_file("sub/s.txt", "new\r\n");
+    close(held);
+    EXPECT_EQ(TempDir::read("s.txt"), "new\r\n");
+    EXPECT_EQ(TempDir::read("other.txt"), "someone else's\r\n");
+    EXPECT_EQ(folder(), (std::vector<std::string>{
+                            "other.txt",
+                            "s.txt",
+                            "s.txt.new",
+                            "s.txt.new.Ab-xZ9",
+                            "s.txt.new.Fold01",
+                            "s.txt.new.Held01",
+                            "s.txt.new.Link01",
+                            "s.txt.new.short",
+                            "s.txt.new.toolong",
+                            "sub",
+                            "t.txt.new.Ab3xZ9",
+                        }));
+    EXPECT_FALSE(std::filesystem::exists("sub/s.txt.new.q7R2mK"));
+    // Once its writer has let go, the next save takes it away too.
+    plat::replace_file("s.txt", "newer\r\n");
+    EXPECT_FALSE(std::filesystem::exists("s.txt.new.Held01"));
 }
 
 TEST_F(DosFile, WhatCannotBeReplacedIsRefusedAndLeftAsItWas) {
