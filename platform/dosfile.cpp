@@ -287,12 +287,24 @@ ReplaceFailure try_replace_file(const std::string& name, const std::string& data
     }
     if (cut) write_budget = -1;
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return fail(ERR_DISK_WRITE, "cannot write");
-    // The new file stays open, and so locked, until it has taken the old one's name: closed
-    // before, it could be taken for what a killed save left. Whatever close could still
-    // report about the data, fsync has reported.
-    if (::rename(tmp.c_str(), target.c_str()) != 0)
-        return fail(code_of_errno(errno), "cannot replace");
-    ::close(fd);
+    // The new file stays locked, through a second descriptor, until it has taken the old one's
+    // name: unlocked before, it could be taken for what a killed save left.
+    const int held = ::dup(fd);
+    auto let_go = [&] {
+        if (held >= 0) ::close(held);
+    };
+    if (::close(fd) != 0) {
+        let_go();
+        ::unlink(tmp.c_str());
+        return {ERR_DISK_WRITE, "cannot write"};
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        const int e = errno;
+        let_go();
+        ::unlink(tmp.c_str());
+        return {code_of_errno(e), "cannot replace"};
+    }
+    let_go();
     // The rename itself reaches the disk with the folder.
     const int dfd = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
