@@ -7,6 +7,9 @@
 #   status=$(tmux_wait_exit 10) || fail "no exit"
 #   tmux_terminal_restored || fail "terminal not given back"
 #
+# tmux_start_shell starts an interactive shell instead (for Ctrl-Z and fg), tmux_cells reads
+# the pane cell by cell with colours, tmux_settled says it holds still.
+#
 # Every test runs on a tmux server of its own (its own socket), in a detached 80 x 50 window
 # without a status line. The pane's shell outlives the program (tmux hides the cursor of a dead
 # pane), so the program's exit status and the state it left the terminal in can be read. The
