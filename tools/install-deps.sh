@@ -5,7 +5,7 @@
 set -eu
 
 PACKAGES="g++ cmake make pkg-config libsdl2-dev libsdl2-gfx-dev libncurses-dev libx11-dev libxext-dev \
-libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils tmux imagemagick python3 \
+libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils tmux imagemagick python3 strace \
 clang libclang-rt-14-dev clang-format-14 valgrind emscripten chromium openbox"
 if [ "${1-}" = deb ]; then
     PACKAGES="$PACKAGES debhelper dpkg-dev fakeroot lintian appstream desktop-file-utils man-db"
