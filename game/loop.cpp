@@ -128,7 +128,7 @@ void tick() {
     PRISE1();
     // A hand-edited delay beyond what a delay can take waits the longest one.
     if (net_hooks.skip_delay && net_hooks.skip_delay()) return;
-    plat::delay(static_cast<uint16_t>(std::clamp<int32_t>(cfg.FDEL, 0, plat::MAX_DELAY)));
+    rec::delay(static_cast<uint16_t>(std::clamp<int32_t>(cfg.FDEL, 0, plat::MAX_DELAY)));
 }
 
 void end_screen() {

@@ -74,7 +74,7 @@ bool startup() {
         WRTLN(strs.STR_A[MSG_DAMAGED_2]);
         WRTLN(strs.STR_A[MSG_DAMAGED_3]);
         plat::readkey();
-        while (!plat::keypressed_wait(20)) {}
+        while (!plat::keypressed_wait(plat::KEY_WAIT_MS)) {}
         CRASH();
         return false;
     }

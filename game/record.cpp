@@ -439,12 +439,19 @@ Recording parse(const std::string& bytes, bool text) {
     o.td = r.flag();
     if (!r.at_end()) throw Refusal{DAMAGED};
     // Values no game of this program can have: the players, the screen mode and its cell
-    // size, an arena that fits its grid, and the level laid on it.
-    const int w = s.text ? MAPW_TXT : MAPW_GFX, h = s.text ? MAPH_TXT : MAPH_GFX;
-    static const int width[5] = {0, 640, 800, 1024, 1280};
-    const bool sound = s.nump >= 0 && s.nump <= 4 && s.nofbts >= 0 && s.nofbts <= 4 &&
-                       s.rescode >= 1 && s.rescode <= 4 && s.hm >= 3 && s.hm <= w && s.vm >= 3 &&
-                       s.vm <= h && 80 * s.es >= width[s.rescode] && 10 * s.es <= width[s.rescode];
+    // size as the settings file takes them, an arena as the program sizes it, and the level
+    // laid on it. Every delay a settings file can hold is one a game can be played at. coiltxt
+    // always plays 80 x 49; coilgfx fits whole cells into the screen of the recorded mode, above
+    // the score line (11 pixel rows), and never more rows than the grid holds.
+    static const int width[5] = {0, 640, 800, 1024, 1280}, height[5] = {0, 480, 600, 768, 1024};
+    const bool mode = s.rescode >= 1 && s.rescode <= 4 && 80 * s.es >= width[s.rescode] &&
+                      10 * s.es <= width[s.rescode];
+    const bool arena_fits = s.text ? s.hm == 80 && s.vm == 49
+                                   : mode && s.hm >= 3 && s.vm >= 3 &&
+                                         s.hm * s.es <= width[s.rescode] &&
+                                         s.vm * s.es <= height[s.rescode] - 11 && s.vm <= MAPH_GFX;
+    const bool sound =
+        s.nump >= 0 && s.nump <= 4 && s.nofbts >= 0 && s.nofbts <= 4 && mode && arena_fits;
     if (!sound || count_passes(out.stream) != o.passes) throw Refusal{DAMAGED};
     // The set-up clears the arena before the walls file is laid: only walls can stand there.
     // Beyond it the grid may keep what an earlier, larger arena left.
@@ -565,6 +572,17 @@ void begin() {
     st.overflow = false;
     st.pass_len = 0;
     st.empty_run = 0;
+}
+
+void delay(uint16_t ms) {
+    if (!st.replay) {
+        plat::delay(ms);
+        return;
+    }
+    // The delay only spaces the passes out, so the viewer's Esc and p act at once, however long
+    // the recorded delay is; other keys do nothing, and the delay goes on to its end.
+    for (bool resume = false; !arena.EXT && plat::delay_or_key(ms, resume); resume = true)
+        viewer_keys();
 }
 
 bool key_waiting(bool paused, int paused_wait_ms) {

@@ -134,6 +134,8 @@ void begin();
 bool key_waiting(bool paused, int paused_wait_ms);
 uint8_t read_key();
 void end_pass();
+// The delay after a tick; in a replay the viewer's keys end it early.
+void delay(uint16_t ms);
 // After the last pass of a game: saves the recording to LAST_FILE in the same never-half-written
 // way as the settings file. A game that cannot be saved leaves the old file and goes on; the
 // result says whether it was saved.

@@ -2,7 +2,9 @@
 // replay meets the viewer's keys.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,53 @@ TEST(RecordFile, RefusalsSayWhy) {
         } catch (const rec::Refusal& r) {
             EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
         }
+    }
+}
+
+// Fields that are each sound on their own, but that no game of the program makes: the reader
+// refuses them all, and takes what a game can make, up to its limits.
+TEST(RecordFile, ArenasNoGameOfTheProgramPlaysAreRefused) {
+    using Change = std::function<void(rec::Start&)>;
+    auto at = [](int16_t rescode, int16_t es, int16_t hm, int16_t vm) {
+        return Change([=](rec::Start& s) {
+            s.rescode = rescode;
+            s.es = es;
+            s.hm = hm;
+            s.vm = vm;
+        });
+    };
+    struct Case {
+        const char* what;
+        bool text;
+        Change change;
+        bool accepted;
+    } cases[] = {
+        {"as recorded", false, [](rec::Start&) {}, true},
+        {"the widest arena, 1280 x 1024", false, at(4, 16, 80, 60), true},
+        {"rows down to the score line, 640 x 480", false, at(1, 8, 80, 58), true},
+        {"the largest cells, 640 x 480", false, at(1, 64, 10, 7), true},
+        {"80 cells of 128 pixels on 1280", false, at(4, 128, 80, 7), false},
+        {"a column past the screen's edge", false, at(2, 10, 81, 20), false},
+        {"a row over the score line", false, at(1, 8, 80, 59), false},
+        {"rows off the screen, 1024 x 768", false, at(3, 64, 16, 12), false},
+        {"more rows than the grid holds", false, at(4, 16, 80, 61), false},
+        {"coiltxt as it plays", true, [](rec::Start&) {}, true},
+        {"coiltxt, a column more", true, [](rec::Start& s) { s.hm = 81; }, false},
+        {"coiltxt, a row more", true, [](rec::Start& s) { s.vm = 50; }, false},
+        {"coiltxt, rows 50 to 61", true, [](rec::Start& s) { s.vm = 61; }, false},
+        {"coiltxt, a smaller arena", true, [](rec::Start& s) { s.hm = 40, s.vm = 20; }, false},
+        // A settings file holds any delay, and a game is played at it (at most 65 s a tick).
+        {"the longest delay", false, [](rec::Start& s) { s.fdel = INT32_MAX; }, true},
+        {"the most negative delay", true, [](rec::Start& s) { s.fdel = INT32_MIN; }, true},
+    };
+    for (const auto& c : cases) {
+        const std::string file = golden::folder() + (c.text ? "/coiltxt_more_bots_than_snakes.rec"
+                                                            : "/coilgfx_humans_effects.rec");
+        rec::Recording r = rec::parse(TempDir::read(file), c.text);
+        c.change(r.start);
+        const std::string bytes = rec::encode(r);
+        if (c.accepted) EXPECT_NO_THROW(rec::parse(bytes, c.text)) << c.what;
+        else EXPECT_THROW(rec::parse(bytes, c.text), rec::Refusal) << c.what;
     }
 }
 
