@@ -16,15 +16,28 @@ SOAK_TICKS ?= 20000000
 LONG_GAME_SECONDS ?= 300
 LONG_GAME_ROUNDS  ?= 5
 
-.PHONY: deps build build-asan build-fuzz web serve-web bench-web play play-txt test fuzz \
-	fuzz-short bench soak long-games golden format format-check clean
+.PHONY: deps deps-play build build-asan build-fuzz web serve-web bench-web play play-txt \
+	test fuzz fuzz-short bench soak long-games golden format format-check clean
 
+# The Debian packages (tools/install-deps.sh reads the build's from debian/control): `deps` all
+# that the tests take too, `deps-play` only what building and playing the game takes.
 deps:
 	@./tools/install-deps.sh
 
+deps-play:
+	@./tools/install-deps.sh play
+
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
+
+# Playing builds one program and its game folder, nothing of the tests. A build folder made
+# here leaves the tests out, since their libraries may be missing; `make build` takes them in
+# again, and a build folder that has them keeps them.
+PLAY_TESTING = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
+build-play-%: deps-play
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(PLAY_TESTING) >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS) --target $* gamedata checkfiles
 
 build-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCOIL_SANITIZE=ON >/dev/null
@@ -52,10 +65,10 @@ serve-web: web
 	@echo "coilweb: http://127.0.0.1:$(WEB_PORT)/"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
 
-play: build
+play: build-play-coilgfx
 	cd $(BUILD)/game && ./coilgfx
 
-play-txt: build
+play-txt: build-play-coiltxt
 	cd $(BUILD)/game && ./coiltxt
 
 test: format-check build build-asan web

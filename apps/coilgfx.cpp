@@ -1,5 +1,6 @@
 // coilgfx: the game in a window.
 #include "game/game.h"
+#include "game/net/netplay.h"
 #include "platform/pads.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -13,4 +14,7 @@ void install() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_program("coilgfx", false, install, argc, argv); }
+int main(int argc, char** argv) {
+    netplay::install();
+    return run_program("coilgfx", false, install, argc, argv);
+}

@@ -1,7 +1,7 @@
 #pragma once
-// A game of four computer players for the benchmarks: the shipped data files in a fresh folder,
-// the settings read from there, and a game set up and running (not paused). Nothing is shown:
-// there is no back end, so the screen in memory is the whole of the drawing.
+// A game of four computer players for the benchmarks, through the headless entry: the shipped
+// data files read where they are, nothing written, and nothing shown (there is no back end, so
+// the screen in memory is the whole of the drawing).
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,69 +9,48 @@
 #include <filesystem>
 #include <string>
 
-#include "arena/arena.h"
-#include "display/display.h"
-#include "files/settings.h"
-#include "files/strings.h"
-#include "game/game.h"
-#include "platform/backend.h"
+#include "game/headless.h"
+#include "tests/support/players.h"
 
 namespace bench {
 
-// A copy of the data folder, entered while it lives.
-class GameFolder {
+// A fresh empty folder, entered while it lives, for what a benchmark writes (a recording).
+class ScratchFolder {
 public:
-    GameFolder() {
+    ScratchFolder() {
         namespace fs = std::filesystem;
         std::string tmpl = (fs::temp_directory_path() / "coilbench.XXXXXX").string();
         if (!mkdtemp(tmpl.data())) std::abort();
         path_ = tmpl;
-        for (const auto& e : fs::directory_iterator(COIL_DATA_DIR))
-            fs::copy_file(e.path(), path_ / e.path().filename());
         fs::current_path(path_);
     }
-    ~GameFolder() {
+    ~ScratchFolder() {
         std::error_code ec;
         std::filesystem::current_path("/", ec);
         std::filesystem::remove_all(path_, ec);
     }
-    GameFolder(const GameFolder&) = delete;
-    GameFolder& operator=(const GameFolder&) = delete;
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
 
 private:
     std::filesystem::path path_;
 };
 
-// Sets up a game of four computer players in the graphics mode rescode with cells of es pixels
-// (coilgfx) or on the text screen (coiltxt), at ncycles ticks per second with a delay of fdel
-// milliseconds, and takes it out of the pause.
-inline void start_game(bool text, int16_t rescode, int16_t es, uint16_t ncycles, int32_t fdel) {
-    reset_all();
-    text_build = text;
-    plat::set_backend(nullptr);
-    ::strs.SPATH = "coilstrs.txt";
-    READ_STRINGS();
-    INIT();
-    ::cfg.NUMP = 4;
-    ::cfg.NOFBTS = 4;
-    ::cfg.RESCODE = rescode;
-    ::cfg.ES = es;
-    ::cfg.NCYCLES = ncycles;
-    ::cfg.FDEL = fdel;
-    // Through the settings file, as the menus would leave them: reading it back corrects the
-    // cell size for the mode.
-    SCH();
-    INIT();
-    GRAPH_INIT();
-    arena_size();
-    game_setup();
-    ::game.PAUSE = false;
-}
-
-// One pass of the game loop, as the game runs it.
-inline void pass() {
-    if (!::game.PAUSE) tick();
-    input_stage();
+// Four computer players in the graphics mode rescode with cells of es pixels (coilgfx) or on
+// the text screen (coiltxt), at ncycles ticks per second with a delay of fdel milliseconds, on
+// the fake clock; the first pass takes the game out of its pause.
+inline headless::Setup four_bots(bool text, int16_t rescode, int16_t es, uint16_t ncycles,
+                                 int32_t fdel) {
+    headless::Setup s;
+    s.text = text;
+    s.folder = COIL_DATA_DIR;
+    s.settings = headless::settings_of(COIL_DATA_DIR);
+    players::four(s.settings, 4, 4);
+    s.settings.RESCODE = rescode;
+    s.settings.ES = es;
+    s.settings.NCYCLES = ncycles;
+    s.settings.FDEL = fdel;
+    return s;
 }
 
 }  // namespace bench

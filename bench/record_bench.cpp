@@ -2,7 +2,8 @@
 // Prints rows for bench/run.sh, name|value|target|verdict|note:
 //   ten minutes of four human players at 128 ticks a second, each pressing a key about every
 //   300 ms, and the worst case of a key in every pass; the replay of every golden game of
-//   tests/golden (coilgfx ones; the fake clock, no back end), real time per game.
+//   tests/golden (coilgfx ones; the fake clock, no back end), real time per game. The recordings
+//   are written in a fresh folder.
 //   record_bench GOLDEN_FOLDER
 #include <chrono>
 #include <cstdio>
@@ -12,15 +13,14 @@
 #include <random>
 #include <string>
 
-#include "arena/arena.h"
 #include "bench/game_setup.h"
-#include "display/display.h"
 #include "files/settings.h"
-#include "files/strings.h"
 #include "game/game.h"
+#include "game/headless.h"
 #include "game/record.h"
 #include "platform/clock.h"
 #include "platform/fake/fake.h"
+#include "tests/support/players.h"
 
 namespace {
 
@@ -31,26 +31,13 @@ std::string slurp(const std::string& name) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-void open_game() {
-    reset_all();
-    text_build = false;
-    plat::fake::install();
-    ::strs.SPATH = "coilstrs.txt";
-    READ_STRINGS();
-    INIT();
-}
-
-// Ten minutes of four humans; every_ms 0 presses a key in every pass.
+// Ten minutes of four humans; every_ms 0 presses a key in every pass. The keys come from the
+// fake back end on its clock, and the game is played as from the main menu, its recording saved.
 std::size_t long_game(uint32_t every_ms) {
-    open_game();
-    ::cfg.NUMP = 4;
-    ::cfg.NOFBTS = 0;
-    ::cfg.NCYCLES = 128;
-    ::cfg.FDEL = 8;
-    SCH();
-    INIT();
-    GRAPH_INIT();
-    arena_size();
+    plat::fake::install();
+    headless::Setup s = bench::four_bots(false, 1, 8, 128, 8);
+    players::four(s.settings, 4, 0);
+    headless::prepare(s);
     std::mt19937 rng(7);
     plat::fake::keys_at(10, "x");
     const uint32_t step = every_ms == 0 ? static_cast<uint32_t>(::cfg.FDEL) : every_ms / 4;
@@ -64,7 +51,7 @@ std::size_t long_game(uint32_t every_ms) {
     const std::size_t size = slurp(rec::LAST_FILE).size();
     std::printf("# %u passes, %zu bytes of passes\n", rec::current().outcome.passes,
                 rec::current().stream.size());
-    graph_done();
+    headless::finish();
     plat::fake::uninstall();
     return size;
 }
@@ -77,7 +64,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string golden = std::filesystem::absolute(argv[1]).string();
-    bench::GameFolder folder;
+    bench::ScratchFolder folder;
     struct Case {
         const char* name;
         uint32_t every_ms;
@@ -91,19 +78,17 @@ int main(int argc, char** argv) {
     for (const auto& e : std::filesystem::directory_iterator(golden)) {
         const std::string name = e.path().stem().string();
         if (e.path().extension() != ".rec" || name.rfind("coilgfx_", 0) != 0) continue;
-        open_game();
-        rec::load(e.path().string());
-        rec::settings();
-        GRAPH_INIT();
+        headless::Setup s;
+        s.folder = COIL_DATA_DIR;
+        headless::start_replay(e.path().string(), s);
         const auto t0 = std::chrono::steady_clock::now();
-        play();
+        headless::run(UINT32_MAX);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count();
         std::printf("replay of %s|%.1f ms||| %u passes, %.1f s of game time\n", name.c_str(), ms,
                     rec::outcome_now().passes, plat::ticks_ms() / 1000.0);
-        graph_done();
-        plat::fake::uninstall();
+        headless::finish();
     }
     return 0;
 }

@@ -18,8 +18,7 @@
 #include <vector>
 
 #include "bench/game_setup.h"
-#include "platform/clock.h"
-#include "platform/graph.h"
+#include "game/headless.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ struct Case {
 
 #ifdef COIL_BENCH_TEXT
 constexpr bool TEXT = true;
-constexpr Case CASES[] = {{"text", 0, 8, true}};
+constexpr Case CASES[] = {{"text", 1, 8, true}};
 #else
 constexpr bool TEXT = false;
 // The smallest cells of each mode: the whole grid of 80 columns in use.
@@ -43,20 +42,20 @@ constexpr Case CASES[] = {
 constexpr int WARM_UP = 300;
 
 void begin(const Case& c) {
-    plat::use_fake_clock(true);
-    bench::start_game(TEXT, c.rescode, c.es, 20, 50);
+    headless::Setup s = bench::four_bots(TEXT, c.rescode, c.es, 20, 50);
     // With the screen closed every drawing operation is clipped away at once.
-    if (!c.draw) plat::gfx::close();
+    s.draw = c.draw;
+    headless::start(s);
 }
 
 // A game that found no room for a snake has ended: a new one, outside the timing.
 void keep_going(const Case& c) {
-    if (::arena.EXT) begin(c);
+    if (headless::ended()) begin(c);
 }
 
 void advance(const Case& c, long n) {
     for (long i = 0; i < n; ++i) {
-        bench::pass();
+        headless::pass();
         keep_going(c);
     }
 }
@@ -71,11 +70,11 @@ void BM_Pass(benchmark::State& state, const Case* c) {
     us.reserve(1 << 20);
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        bench::pass();
+        headless::pass();
         const auto t1 = std::chrono::steady_clock::now();
         if (us.size() < us.capacity())
             us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-        if (::arena.EXT) {
+        if (headless::ended()) {
             state.PauseTiming();
             begin(*c);
             state.ResumeTiming();
@@ -91,7 +90,6 @@ void BM_Pass(benchmark::State& state, const Case* c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::GameFolder folder;
     if (argc == 4 && std::strcmp(argv[1], "--passes") == 0) {
         for (const Case& c : CASES) {
             if (c.name != std::string(argv[3])) continue;

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "bench/game_setup.h"
+#include "files/settings.h"
+#include "game/game.h"
+#include "game/headless.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -25,8 +28,9 @@ int main(int argc, char** argv) {
     const double seconds = std::atof(argv[3]);
     const int f = static_cast<int>(std::lround(1000.0 / ncycles));
 
-    bench::GameFolder folder;
-    bench::start_game(false, 4, 16, ncycles, start_fdel);
+    headless::Setup s = bench::four_bots(false, 4, 16, ncycles, start_fdel);
+    s.real_clock = true;
+    headless::start(s);
     ::game.FIRSTRUN = true;
 
     using clock = std::chrono::steady_clock;
@@ -37,13 +41,13 @@ int main(int argc, char** argv) {
     int32_t fdel = ::cfg.FDEL;
     double settled = 0;
     for (double t = 0; t < seconds; t = since()) {
-        bench::pass();
+        headless::pass();
         ticks.push_back(since());
         if (::cfg.FDEL != fdel) {
             fdel = ::cfg.FDEL;
             settled = ticks.back();
         }
-        if (::arena.EXT) {
+        if (headless::ended()) {
             std::fprintf(stderr, "the game ended: no room for a snake\n");
             return 1;
         }

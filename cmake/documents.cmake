@@ -1,9 +1,10 @@
 # Part of cmake/install.cmake: the manual page of both programs (coiltxt.6 points to
-# coilgfx.6), coilgfx's software-centre data and the behaviour notes. The page and the data name
+# coilgfx.6), coilgfx's software-centre data, the README, the behaviour notes and the recording's
+# format. The page and the data name
 # the version and the date of the release.
 
-# The software centres know the game by this name, made from its home page's address.
-set(COIL_HOMEPAGE "https://coil.example" CACHE STRING "Home page of the game")
+# The software centres know the game by this name. The game has no home page yet, so the data
+# names none (and shows no screenshots, which would have to be fetched from one).
 set(COIL_APPSTREAM_ID "example.coil.coilgfx" CACHE STRING "AppStream id of coilgfx")
 
 # The release: the version is the project's, its date that of the newest entry of
@@ -36,4 +37,5 @@ install(FILES ${CMAKE_BINARY_DIR}/dist/${COIL_APPSTREAM_ID}.metainfo.xml
 configure_file(${CMAKE_SOURCE_DIR}/dist/coil.6.in ${CMAKE_BINARY_DIR}/dist/coilgfx.6 @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/dist/coilgfx.6 ${CMAKE_SOURCE_DIR}/dist/coiltxt.6
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/behaviour.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/behaviour.md
+  ${CMAKE_SOURCE_DIR}/docs/recording.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,12 +1,14 @@
 # `cmake --install`: the two programs where only their launchers look for them, the data files
 # and check files as the build made them, a launcher per program on the PATH, a desktop entry
-# with an icon and software-centre data for coilgfx, the manual page and the behaviour notes.
+# for each, the icon, software-centre data for coilgfx, the manual page and the documents.
 #
 #   bin/coilgfx, bin/coiltxt        launchers (dist/launcher.sh.in)
 #   libexec/coil/coilgfx, coiltxt   the programs
 #   share/coil/                     data files and check files, copied into each user's game folder
-#   share/applications/coilgfx.desktop, share/icons/hicolor/64x64/apps/coilgfx.png
-#   share/metainfo/ID.metainfo.xml, share/man/man6/coilgfx.6, coiltxt.6, share/doc/coil/
+#   share/applications/coilgfx.desktop, coiltxt.desktop
+#   share/icons/hicolor/NxN/apps/coilgfx.png (16 .. 256), scalable/apps/coilgfx.svg
+#   share/metainfo/ID.metainfo.xml, share/man/man6/coilgfx.6, coiltxt.6
+#   share/doc/coil/                 README.md, behaviour.md, recording.md
 #
 # The launchers find the other files relative to themselves, so the prefix may be moved. The
 # folders of the launchers and of the data may be set, relative to the prefix: the Debian
@@ -44,14 +46,20 @@ foreach(COIL_PROGRAM coilgfx coiltxt)
   install(PROGRAMS ${CMAKE_BINARY_DIR}/dist/${COIL_PROGRAM} DESTINATION ${COIL_LAUNCHER_DIR})
 endforeach()
 
-install(FILES ${CMAKE_SOURCE_DIR}/dist/coilgfx.png
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
+# The icon of both programs in the desktop's theme: drawn at each size (dist/icons), and scalable.
+foreach(size 16 32 48 64 128 256)
+  install(FILES ${CMAKE_SOURCE_DIR}/dist/icons/${size}x${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME coilgfx.png)
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/dist/icons/coilgfx.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# The desktop entry names the launcher by its full path, known only once the prefix is (it may
-# be given to `cmake --install`), so the entry is made at install time.
+# A desktop entry per program (coiltxt's opens a terminal). Each names its launcher by its full
+# path, known only once the prefix is (it may be given to `cmake --install`), so the entries are
+# made at install time.
 install(CODE "
-  set(COIL_DESKTOP_IN \"${CMAKE_SOURCE_DIR}/dist/coilgfx.desktop.in\")
-  set(COIL_DESKTOP_OUT \"${CMAKE_BINARY_DIR}/dist/coilgfx.desktop\")
+  set(COIL_DIST_IN \"${CMAKE_SOURCE_DIR}/dist\")
+  set(COIL_DIST_OUT \"${CMAKE_BINARY_DIR}/dist\")
   set(COIL_BINDIR \"${COIL_LAUNCHER_DIR}\")
   set(COIL_APPS_DIR \"${CMAKE_INSTALL_DATADIR}/applications\")
 ")
@@ -61,15 +69,19 @@ install(CODE [[
       set(${dir} "${CMAKE_INSTALL_PREFIX}/${${dir}}")
     endif()
   endforeach()
-  # Exec quotes the path (it may hold blanks) with the entry's own escapes, then the value's.
-  set(exec "${COIL_BINDIR}/coilgfx")
-  foreach(c [=[\]=] [=["]=] [=[`]=] [=[$]=])
-    string(REPLACE "${c}" "\\${c}" exec "${exec}")
+  foreach(program coilgfx coiltxt)
+    # Exec quotes the path (it may hold blanks) with the entry's own escapes, then the value's.
+    set(exec "${COIL_BINDIR}/${program}")
+    foreach(c [=[\]=] [=["]=] [=[`]=] [=[$]=])
+      string(REPLACE "${c}" "\\${c}" exec "${exec}")
+    endforeach()
+    string(REPLACE [=[\]=] [=[\\]=] exec "\"${exec}\"")
+    string(REPLACE "%" "%%" COIL_EXEC "${exec}")
+    configure_file("${COIL_DIST_IN}/${program}.desktop.in" "${COIL_DIST_OUT}/${program}.desktop"
+      @ONLY)
+    file(INSTALL DESTINATION "${COIL_APPS_DIR}" TYPE FILE
+      FILES "${COIL_DIST_OUT}/${program}.desktop")
   endforeach()
-  string(REPLACE [=[\]=] [=[\\]=] exec "\"${exec}\"")
-  string(REPLACE "%" "%%" COIL_EXEC "${exec}")
-  configure_file("${COIL_DESKTOP_IN}" "${COIL_DESKTOP_OUT}" @ONLY)
-  file(INSTALL DESTINATION "${COIL_APPS_DIR}" TYPE FILE FILES "${COIL_DESKTOP_OUT}")
 ]])
 
 # The manual page, the software-centre data and the behaviour notes.

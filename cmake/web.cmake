@@ -6,6 +6,7 @@
 #   site/coilweb.js    the program's script, with the page side of platform/web
 #   site/coilweb.wasm  the program
 #   site/coilweb.data  the game folder: data files and check files
+#   site/sw.js, site/manifest.webmanifest, site/coil-*.png  offline use and installing
 set(GAME_DIR ${CMAKE_BINARY_DIR}/game)
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
 file(MAKE_DIRECTORY ${GAME_DIR} ${SITE_DIR})
@@ -43,8 +44,8 @@ set_property(TARGET coilweb APPEND PROPERTY LINK_DEPENDS
 # The page and its icon.
 add_custom_command(OUTPUT ${SITE_DIR}/index.html ${SITE_DIR}/coil.png
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${SITE_DIR}/index.html
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/dist/coilgfx.png ${SITE_DIR}/coil.png
-  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/dist/coilgfx.png)
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/dist/icons/64x64.png ${SITE_DIR}/coil.png
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/dist/icons/64x64.png)
 add_custom_target(webpage ALL DEPENDS ${SITE_DIR}/index.html ${SITE_DIR}/coil.png)
 
 # The browser tests: Debian's chromium through puppeteer-core (tests/web, installed by
@@ -52,3 +53,5 @@ add_custom_target(webpage ALL DEPENDS ${SITE_DIR}/index.html ${SITE_DIR}/coil.pn
 enable_testing()
 add_test(NAME web_browser COMMAND node ${CMAKE_SOURCE_DIR}/tests/web/browser_test.mjs ${SITE_DIR})
 set_tests_properties(web_browser PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+
+include(cmake/webapp.cmake)

@@ -1,6 +1,6 @@
-// The game's input stage fed with key bytes, on a game set up from settings the menus can
-// produce, or a hand-edited settings file. The input is a header of settings followed by the
-// passes of the game loop:
+// The game's input stage fed with key bytes, on a game set up by the headless entry from settings
+// the menus can produce, or a hand-edited settings file. The input is a header of settings followed
+// by the passes of the game loop:
 //   byte 0   screen resolution (bits 0-1), resolution saved in the settings (bits 2-3),
 //            number of snakes (bits 4-7)
 //   byte 1   computer players (bits 0-6), hand-edited settings (bit 7)
@@ -33,10 +33,7 @@
 #include "files/strings.h"
 #include "fuzz/support.h"
 #include "game/game.h"
-#include "platform/clock.h"
-#include "platform/error.h"
-#include "platform/fake/fake.h"
-#include "platform/keyboard.h"
+#include "game/headless.h"
 #include "tests/support/invariants.h"
 
 namespace {
@@ -46,7 +43,6 @@ constexpr std::size_t HEADER = 12;
 constexpr int IDLE_PASSES = 200;
 constexpr int MAX_PASSES = 3000;
 
-std::string strings[NSTR + 1];
 std::string shipped_keys[5];
 
 void load_shipped() {
@@ -56,9 +52,8 @@ void load_shipped() {
     READ_STRINGS();
     for (const auto& name : {::strs.STR_A[MSG_SETTINGS_FILE], ::strs.STR_A[MSG_WALLS_FILE]})
         fuzz::ship(name);
-    INIT();
-    for (int k = 0; k <= NSTR; ++k) strings[k] = ::strs.STR_A[k];
-    for (int p = 1; p <= 4; ++p) shipped_keys[p] = ::cfg.KE[p];
+    const Config shipped = headless::settings_of(".");
+    for (int p = 1; p <= 4; ++p) shipped_keys[p] = shipped.KE[p];
 }
 
 // A byte as the key-entry dialogue would take it: a code of 49 or more, or the apostrophe.
@@ -79,8 +74,19 @@ private:
 // A byte of a hand-edited key string: anything but a line end or Ctrl-Z.
 char written_key(uint8_t b) { return static_cast<char>(b == 10 || b == 13 || b == 26 ? b + 1 : b); }
 
-void choose_settings(Input& in) {
+// The game of the header: settings, the screen, the clock and whether it calibrates its delay.
+headless::Setup choose_settings(Input& in, bool& calibrate) {
     static const int width[5] = {0, 640, 800, 1024, 1280}, height[5] = {0, 480, 600, 768, 1024};
+    headless::Setup s;
+#ifdef COIL_TEXT_BUILD
+    s.text = true;
+#endif
+    s.paused = true;
+    // The settings go through the settings file, as from the menu: a resolution chosen on the
+    // menu is saved and corrects the cell size at the next INIT, which the game start runs,
+    // while the screen stays the one the program started with.
+    s.settings_file = true;
+    Config& c = s.settings;
     const uint8_t b0 = in.next(), b1 = in.next();
     const bool hand = b1 & 128;
     // A chance in tenths: 0..10 on the menus, anything a byte holds when hand-edited.
@@ -88,51 +94,41 @@ void choose_settings(Input& in) {
         return static_cast<int16_t>(hand ? static_cast<int8_t>(b) : b % 11);
     };
     const int16_t screen = static_cast<int16_t>(1 + b0 % 4);
-    ::cfg.RESCODE = screen;
-    ::cfg.NUMP = static_cast<int16_t>(hand ? (b0 >> 4) % 6 - 1 : 1 + (b0 >> 4) % 4);
-    ::cfg.NOFBTS = static_cast<int16_t>(hand ? (b1 & 127) % 6 - 1 : (b1 & 127) % 5);
+    s.screen = screen;
+    c.NUMP = static_cast<int16_t>(hand ? (b0 >> 4) % 6 - 1 : 1 + (b0 >> 4) % 4);
+    c.NOFBTS = static_cast<int16_t>(hand ? (b1 & 127) % 6 - 1 : (b1 & 127) % 5);
     const int lo = (width[screen] + 79) / 80, hi = height[screen] / 10;
-    ::cfg.ES = static_cast<int16_t>(lo + in.next() % (hi - lo + 1));
+    c.ES = static_cast<int16_t>(lo + in.next() % (hi - lo + 1));
     const uint8_t sw = in.next();
-    ::cfg.RC = sw & 1;
-    ::cfg.KBUF = sw & 2;
-    ::cfg.TWALLS = sw & 4;
-    ::cfg.KMODE = sw & 8;
-    ::cfg.HL = sw & 16;
-    ::cfg.RP = sw & 32;
-    ::game.FIRSTRUN = sw & 64;
-    ::cfg.FLP_I = static_cast<int16_t>(in.next() % 251);
-    ::cfg.TNP = chance(in.next());
-    ::cfg.IMP = chance(in.next());
-    ::cfg.DHP = chance(in.next());
+    c.RC = sw & 1;
+    c.KBUF = sw & 2;
+    c.TWALLS = sw & 4;
+    c.KMODE = sw & 8;
+    c.HL = sw & 16;
+    c.RP = sw & 32;
+    calibrate = sw & 64;
+    c.FLP_I = static_cast<int16_t>(in.next() % 251);
+    c.TNP = chance(in.next());
+    c.IMP = chance(in.next());
+    c.DHP = chance(in.next());
     const uint8_t ticks = in.next();
-    ::cfg.IMMC =
-        static_cast<int16_t>((hand ? static_cast<int8_t>(ticks << 4) / 16 : ticks & 15) * 25);
-    ::cfg.DHHC = static_cast<int16_t>((hand ? static_cast<int8_t>(ticks) / 16 : ticks >> 4) * 25);
-    ::cfg.NCYCLES = static_cast<uint16_t>(hand ? in.next() : 1 + in.next() % 128);
+    c.IMMC = static_cast<int16_t>((hand ? static_cast<int8_t>(ticks << 4) / 16 : ticks & 15) * 25);
+    c.DHHC = static_cast<int16_t>((hand ? static_cast<int8_t>(ticks) / 16 : ticks >> 4) * 25);
+    c.NCYCLES = static_cast<uint16_t>(hand ? in.next() : 1 + in.next() % 128);
     uint32_t delay = in.next();
     if (hand)
         for (int i = 8; i < 32; i += 8) delay |= uint32_t{in.next()} << i;
-    ::cfg.FDEL = static_cast<int32_t>(delay);
-    plat::advance_fake_clock(in.next());
+    c.FDEL = static_cast<int32_t>(delay);
+    s.seed = in.next();
     for (int p = 1; p <= 4; ++p) {
-        ::cfg.KE[p] = shipped_keys[p];
+        c.KE[p] = shipped_keys[p];
         if (!(sw & 128)) continue;
-        ::cfg.KE[p].clear();
+        c.KE[p].clear();
         for (int i = 0, n = hand ? in.next() % 8 : 4; i < n; ++i)
-            ::cfg.KE[p] += hand ? written_key(in.next()) : entered_key(in.next());
+            c.KE[p] += hand ? written_key(in.next()) : entered_key(in.next());
     }
-    // The screen is the one the program started with; a resolution chosen on the menu is saved
-    // and corrects the cell size at the next INIT, which the game start runs. The game clears
-    // the screen at its start, so one stays open while the next input uses the same mode.
-    static int16_t open_screen = 0;
-    if (screen != open_screen) {
-        if (open_screen) graph_done();
-        GRAPH_INIT();
-        open_screen = screen;
-    }
-    arena_size();
-    ::cfg.RESCODE = static_cast<int16_t>(1 + (b0 >> 2) % 4);
+    c.RESCODE = static_cast<int16_t>(1 + (b0 >> 2) % 4);
+    return s;
 }
 
 void check(const char* when, int pass) {
@@ -146,23 +142,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static bool ready = (load_shipped(), true);
     (void)ready;
     if (size < HEADER) return 0;
-    reset_all();
-#ifdef COIL_TEXT_BUILD
-    text_build = true;
-#endif
-    plat::fake::install();
-    for (int k = 0; k <= NSTR; ++k) ::strs.STR_A[k] = strings[k];
     Input in(data, size);
-    choose_settings(in);
-    game_setup();
+    bool calibrate = false;
+    headless::start(choose_settings(in, calibrate));
+    ::game.FIRSTRUN = calibrate;
     if (!::arena.TD) check("after the set-up", 0);
     int idle = 0;
-    for (int pass = 1; pass <= MAX_PASSES && !::arena.EXT && !::arena.TD && idle < IDLE_PASSES;
-         ++pass) {
-        if (!::game.PAUSE) {
-            tick();
-            if (!::arena.TD) check("after the tick", pass);
-        }
+    for (int pass = 1; pass <= MAX_PASSES && !headless::ended() && idle < IDLE_PASSES; ++pass) {
+        if (headless::tick_part() && !::arena.TD) check("after the tick", pass);
+        std::string keys;
         if (in.done()) {
             ++idle;
         } else {
@@ -170,16 +158,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 const uint8_t k = in.next();
                 // An extended key's two codes always arrive together.
                 if (k != 0) {
-                    plat::push_key(k);
+                    keys += static_cast<char>(k);
                 } else if (!in.done()) {
-                    plat::push_key(0);
-                    plat::push_key(in.next());
+                    keys += '\0';
+                    keys += static_cast<char>(in.next());
                 }
             }
         }
-        input_stage();
+        headless::input_part(keys);
         if (!::arena.TD) check("after the input stage", pass);
     }
-    plat::fake::uninstall();
+    headless::finish();
     return 0;
 }

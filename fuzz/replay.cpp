@@ -2,34 +2,27 @@
 // bytes of the input are replaced by the checksum of the rest, so that the fuzzer reaches past
 // the checksum into the fields and the pass stream. The reader may only refuse (never crash or
 // take in a field it would write back differently), and an accepted recording of at most
-// MAX_PASSES passes is replayed on the fake back end with the arena's invariants checked at its
-// end.
+// MAX_PASSES passes is replayed through the headless entry with the arena's invariants checked
+// at its end.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "arena/arena.h"
 #include "display/display.h"
-#include "files/strings.h"
 #include "fuzz/support.h"
-#include "game/game.h"
+#include "game/headless.h"
 #include "game/record.h"
 #include "platform/error.h"
-#include "platform/fake/fake.h"
 #include "tests/support/invariants.h"
 
 namespace {
 
 constexpr uint32_t MAX_PASSES = 3000;
 
-std::string strings[NSTR + 1];
-
 void set_up() {
     fuzz::enter_scratch();
     fuzz::ship("coilstrs.txt");
-    ::strs.SPATH = "coilstrs.txt";
-    READ_STRINGS();
-    for (int k = 0; k <= NSTR; ++k) strings[k] = ::strs.STR_A[k];
 }
 
 }  // namespace
@@ -59,26 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         fuzz::fault("a recording reads back differently");
     if (r.outcome.passes > MAX_PASSES) return 0;
 
-    reset_all();
-    text_build = text;
-    for (int k = 0; k <= NSTR; ++k) ::strs.STR_A[k] = strings[k];
-    plat::fake::install();
     fuzz::write_file("game.rec", bytes);
+    headless::Setup s;
+    s.text = text;
     try {
-        rec::load("game.rec");
+        headless::start_replay("game.rec", s);
     } catch (const plat::Failure& e) {
         fuzz::fault(std::string("an accepted recording was refused: ") + e.what());
     }
-    rec::settings();
-    GRAPH_INIT();
-    play();
+    headless::run(UINT32_MAX);
     if (!::arena.TD) {
         const std::string f = arena_faults();
         if (!f.empty()) fuzz::fault(f);
     }
     if (rec::outcome_now().passes > r.outcome.passes)
         fuzz::fault("the replay outlived its recording");
-    graph_done();
-    plat::fake::uninstall();
+    headless::finish();
     return 0;
 }

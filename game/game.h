@@ -31,10 +31,28 @@ struct GameState {
 };
 extern GameState game;
 
+// Network play's hooks into the program flow (game/net/), installed by the programs that can
+// play over a network. Each is empty otherwise, and a game then runs without them.
+struct NetHooks {
+    // Takes a command line of network play: true when it is one (a wrong one ends the program).
+    bool (*arguments)(int argc, char** argv) = nullptr;
+    // After start-up: the network role begins; true when it replaces the main menu (a client).
+    bool (*run)() = nullptr;
+    // A game has been set up, is about to take a pass's keys, has read them, has ended.
+    void (*game_start)() = nullptr;
+    void (*pass_keys)() = nullptr;
+    void (*pass_done)() = nullptr;
+    void (*game_end)() = nullptr;
+    // A tick may leave out its delay (a client catching up with its host).
+    bool (*skip_delay)() = nullptr;
+};
+extern NetHooks net_hooks;
+
 // The body of every program's main (coilgfx, coiltxt, coilweb): the program named, the
-// recording of `--replay FILE` loaded, its back end installed, start-up, then the main menu or
-// the replay, and the screen left. Returns the exit status: 1 when start-up failed its file
-// checks.
+// recording of `--replay FILE` loaded, its back end installed, start-up, then the main menu, the
+// replay or the network role, and the screen left. Returns the exit status: 1 when start-up
+// failed its file checks. `--help` and `--version` print the usage line or the version and
+// return 0 at once; any other command line ends the program with the usage line and status 1.
 int run_program(const char* name, bool text, void (*install)(), int argc, char** argv);
 // Start-up up to the main menu; false when the program is to end (damaged files).
 bool startup();
@@ -71,9 +89,11 @@ void reset_game();
 // Returns every room's state to its program-start values.
 void reset_all();
 
-// The player closed the window: quit as from the main menu, settings written unless start-up
-// is still checking the data files.
-void close_requested();
+// The player closed the window (or the terminal went away): a game under way is saved to
+// last.rec as one ended by Esc, then quit as from the main menu, settings written unless
+// start-up is still checking the data files. A hangup signal of the terminal saves the game
+// but not the settings.
+void close_requested(bool hangup);
 // The arena page's cell-size prompt: accepted from screen width / 80 to screen height / 10.
 int16_t ask_cell_size();
 // A label and its value on one line; in coilgfx the value stands at pixel column x.

@@ -116,10 +116,12 @@ void input_stage() {
         CALC_P(b);
         if (cfg.KE[b].find(bots.CB[b]) != std::string::npos) queue_key(bots.CB[b]);
     }
+    if (net_hooks.pass_keys) net_hooks.pass_keys();
     read_keyboard();
     if (!cfg.RC) game.DDD.erase(std::unique(game.DDD.begin(), game.DDD.end()), game.DDD.end());
     select_keys();
     if (!cfg.KBUF) game.DDD.clear();
     turn_snakes();
+    if (net_hooks.pass_done) net_hooks.pass_done();
     rec::end_pass();
 }

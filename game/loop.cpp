@@ -15,8 +15,9 @@
 void game_setup() {
     CLR(0);
     for (int i = 1; i <= 4; ++i) arena.FRAGI[i] = arena.DEATHI[i] = 0;
-    // A replay writes nothing and takes its settings from the recording.
-    if (!rec::replaying()) SCH();
+    // A replay writes nothing and takes its settings from the recording; settings held in
+    // memory stay there.
+    if (rec::writes_settings()) SCH();
     for (int i = 1; i <= 4; ++i) arena.HCI[i] = static_cast<int16_t>(cfg.HL ? CI[i] + 8 : CI[i]);
     arena.EXT = false;
     game.BBLL = false;
@@ -126,7 +127,8 @@ void tick() {
     }
     PRISE1();
     // A hand-edited delay beyond what a delay can take waits the longest one.
-    plat::delay(static_cast<uint16_t>(std::clamp<int32_t>(cfg.FDEL, 0, plat::MAX_DELAY)));
+    if (net_hooks.skip_delay && net_hooks.skip_delay()) return;
+    rec::delay(static_cast<uint16_t>(std::clamp<int32_t>(cfg.FDEL, 0, plat::MAX_DELAY)));
 }
 
 void end_screen() {
@@ -146,7 +148,13 @@ void end_screen() {
         WRTLN(strs.STR_A[MSG_NO_ROOM_1]);
         WRTLN(strs.STR_A[MSG_NO_ROOM_2]);
     }
-    WRTLN(strs.STR_A[MSG_END_LAST]);
+    // Enter after a replay ends the program, not the way back to the main menu.
+    if (rec::replaying()) {
+        if (rec::left_early()) WRTLN(rec::LEFT_EARLY_LINE);
+        WRTLN(rec::REPLAY_END_LINE);
+    } else {
+        WRTLN(strs.STR_A[MSG_END_LAST]);
+    }
     uint8_t c;
     do {
         c = plat::readkey();
@@ -156,12 +164,14 @@ void end_screen() {
 
 void play() {
     game_setup();
+    if (net_hooks.game_start) net_hooks.game_start();
     plat::set_pad_in_game(true);
     do {
         if (!game.PAUSE) tick();
         input_stage();
     } while (!arena.EXT);
     plat::set_pad_in_game(false);
+    if (net_hooks.game_end) net_hooks.game_end();
 }
 
 void run_game() {

@@ -1,5 +1,6 @@
 #include "files/settings.h"
 #include "game/game.h"
+#include "game/record.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ public:
     int16_t last_human() const override { return cfg.NUMP; }
     const std::string& keys(int16_t player) const override { return cfg.KE[player]; }
     bool paused() const override { return game.PAUSE; }
+    bool replaying() const override { return rec::replaying(); }
 };
 
 const GamePlayers game_players;

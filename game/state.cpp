@@ -4,10 +4,12 @@
 #include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"
+#include "game/headless.h"
 #include "game/record.h"
 #include "platform/keyboard.h"
 
 GameState game;
+NetHooks net_hooks;
 
 void reset_game() { game = GameState{}; }
 
@@ -18,6 +20,7 @@ void reset_all() {
     reset_bots();
     reset_game();
     rec::reset();
+    headless::reset();
     reset_display();
     plat::clear_keys();
 }

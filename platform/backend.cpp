@@ -1,6 +1,9 @@
 #include "platform/backend.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -9,11 +12,20 @@
 namespace plat {
 
 namespace {
+// What was recorded: nothing, a close, or a hangup (which a close does not replace).
+enum : int { OPEN, CLOSED, HUNG_UP };
+static_assert(std::atomic<int>::is_always_lock_free);
+
 // What the program installed, and the close event; every member has its program-start value.
 struct BackendState {
-    Backend* active = nullptr;          // the back end in use
-    void (*close_handler)() = nullptr;  // what a close does (run_program installs it)
-    bool closing = false;               // a close was recorded and not yet acted on
+    Backend* active = nullptr;              // the back end in use
+    void (*close_handler)(bool) = nullptr;  // what a close does (run_program installs it)
+    // A close or hangup recorded and not yet acted on. Lock-free, so that a signal handler may
+    // set it.
+    std::atomic<int> closing{OPEN};
+    int extra_fd = -1;                // what else a wait watches (network play), or -1
+    bool (*extra_ready)() = nullptr;  // called when that descriptor is readable
+    char title[128] = "";             // the title last shown (the window keeps a pointer to it)
 };
 BackendState st;
 }  // namespace
@@ -23,7 +35,7 @@ void Backend::pump_until(deadline_clock::time_point deadline) {
     auto left = std::chrono::duration_cast<milliseconds>(deadline - deadline_clock::now());
     do {
         pump(static_cast<int>(std::max<milliseconds::rep>(left.count(), 0)));
-        if (st.closing) return;
+        if (close_pending()) return;
         left = std::chrono::duration_cast<milliseconds>(deadline - deadline_clock::now());
     } while (left.count() > 0);
     std::this_thread::sleep_until(deadline);
@@ -34,27 +46,47 @@ Backend* backend() { return st.active; }
 
 void pump(int wait_ms) {
     if (st.active) st.active->pump(wait_ms);
-    if (st.closing) close_now();
+    wait_fd_ready();
+    if (close_pending()) close_now();
 }
 
 void pump_until(deadline_clock::time_point deadline) {
     if (st.active) st.active->pump_until(deadline);
     else std::this_thread::sleep_until(deadline);
-    if (st.closing) close_now();
+    wait_fd_ready();
+    if (close_pending()) close_now();
 }
 
-void set_close_handler(void (*handler)()) { st.close_handler = handler; }
+void set_wait_fd(int fd, bool (*ready)()) {
+    st.extra_fd = fd;
+    st.extra_ready = ready;
+}
+int wait_fd() { return st.extra_fd; }
+bool wait_fd_ready() { return st.extra_ready && st.extra_ready(); }
 
-void request_close() { st.closing = true; }
+void set_title_status(const char* status) {
+    std::snprintf(st.title, sizeof st.title, "%s%s%s", program_name().c_str(), *status ? ": " : "",
+                  status);
+    if (st.active) st.active->title(st.title);
+}
 
-bool close_pending() { return st.closing; }
+void set_close_handler(void (*handler)(bool)) { st.close_handler = handler; }
+
+void request_close() {
+    int open = OPEN;
+    st.closing.compare_exchange_strong(open, CLOSED);
+}
+
+void request_hangup() { st.closing = HUNG_UP; }
+
+bool close_pending() { return st.closing != OPEN; }
 
 void close_now() {
     // The handler may pump again (leaving the screen does): that pump must not close again.
-    st.closing = false;
-    if (st.close_handler) st.close_handler();
+    const bool hangup = st.closing.exchange(OPEN) == HUNG_UP;
+    if (st.close_handler) st.close_handler(hangup);
     run_shutdown_hook();
-    std::exit(0);
+    std::exit(hangup ? 128 + SIGHUP : 0);
 }
 
 }  // namespace plat

@@ -51,6 +51,7 @@ const char* error_meaning(int code) {
 }
 
 void set_program_name(const std::string& name) { st.program_name = name; }
+const std::string& program_name() { return st.program_name; }
 
 void set_shutdown_hook(void (*hook)()) {
     st.shutdown_hook = hook;

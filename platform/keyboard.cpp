@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "platform/backend.h"
+#include "platform/pads.h"
 
 namespace plat {
 
@@ -17,6 +18,9 @@ struct Queue {
     std::size_t size = 0;  // bytes waiting
 };
 Queue queue;
+bool text_entry = false;
+
+void (*key_divert)(uint8_t, bool) = nullptr;
 
 void put(uint8_t c) {
     queue.bytes[(queue.head + queue.size) % QUEUE_MAX] = c;
@@ -25,17 +29,32 @@ void put(uint8_t c) {
 }  // namespace
 
 void push_key(uint8_t c) {
-    if (queue.size < QUEUE_MAX) put(c);
+    if (key_divert) key_divert(c, false);
+    else queue_key(c);
 }
 
 void push_extended(uint8_t scan) {
+    if (key_divert) key_divert(scan, true);
+    else queue_extended(scan);
+}
+
+void set_key_divert(void (*divert)(uint8_t c, bool extended)) { key_divert = divert; }
+
+void queue_key(uint8_t c) {
+    if (queue.size < QUEUE_MAX) put(c);
+}
+
+void queue_extended(uint8_t scan) {
     if (queue.size + 2 <= QUEUE_MAX) {
         put(0);
         put(scan);
     }
 }
 
-void clear_keys() { queue = Queue{}; }
+void clear_keys() {
+    queue = Queue{};
+    key_divert = nullptr;
+}
 int queued_keys() { return static_cast<int>(queue.size); }
 
 bool keypressed() {
@@ -56,5 +75,8 @@ uint8_t readkey() {
     --queue.size;
     return c;
 }
+
+void set_text_entry(bool on) { text_entry = on; }
+bool digits_by_place() { return !text_entry && !pad_in_game(); }
 
 }  // namespace plat

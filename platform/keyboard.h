@@ -34,6 +34,12 @@ enum Scan : uint8_t {
 void push_key(uint8_t c);
 void push_extended(uint8_t scan);
 void clear_keys();
+// While a divert is set, what push_key and push_extended are given (the keyboard's and the
+// controllers' keys) goes to it instead of the queue (extended: c is a scan code); queue_key
+// and queue_extended always fill the queue. Network play's host holds its own keys back so.
+void set_key_divert(void (*divert)(uint8_t c, bool extended));
+void queue_key(uint8_t c);
+void queue_extended(uint8_t scan);
 // Number of bytes waiting, without asking the back end.
 int queued_keys();
 
@@ -48,5 +54,13 @@ bool keypressed_wait(int ms);
 constexpr int KEY_WAIT_MS = 500;
 // The next byte of the queue; waits for a key when the queue is empty.
 uint8_t readkey();
+
+// The player types characters that stand for themselves (the entry of a player's keys).
+void set_text_entry(bool on);
+// The program reads a menu digit now (a menu, a settings page, a number prompt): not in a game
+// and not in a text entry. Then the back ends take the top-row digit keys by their place, so
+// that a layout typing other characters there (AZERTY: & and accented letters) still chooses
+// the menu's items.
+bool digits_by_place();
 
 }  // namespace plat

@@ -16,7 +16,8 @@ struct PadState {
     // Names of the seated controllers, "" for an empty seat; fixed space, since a controller
     // may arrive while a game runs.
     char names[PAD_SEATS + 1][NAME_SIZE] = {};
-    unsigned changes = 0;  // counts the changes of the seats
+    unsigned changes = 0;  // counts the changes of the seats and of the unseated count
+    int unseated = 0;      // controllers plugged in beyond the seats
 };
 PadState st;
 
@@ -25,6 +26,7 @@ bool valid_seat(int seat) { return seat >= 1 && seat <= PAD_SEATS; }
 }  // namespace
 
 void set_pad_players(const PadPlayers* p) { st.players = p; }
+const PadPlayers* pad_players_given() { return st.players; }
 void set_pad_in_game(bool on) { st.in_game = on; }
 bool pad_in_game() { return st.in_game; }
 bool pad_game_moving() { return st.in_game && st.players && !st.players->paused(); }
@@ -33,6 +35,12 @@ int16_t pad_player(int seat) {
     if (!st.players || !valid_seat(seat)) return 0;
     const int p = st.players->first_human() + seat - 1;
     return p >= 1 && p <= st.players->last_human() && p <= 4 ? static_cast<int16_t>(p) : 0;
+}
+
+int16_t pad_light(int seat) { return pad_player(seat); }
+
+bool pad_waiting(int seat) {
+    return valid_seat(seat) && st.names[seat][0] && pad_player(seat) == 0;
 }
 
 void pad_press(int seat, PadButton b) {
@@ -77,6 +85,13 @@ int pad_seat_of(int16_t player) {
 }
 
 const char* pad_name(int seat) { return valid_seat(seat) ? st.names[seat] : ""; }
+
+void set_pads_unseated(int n) {
+    if (n == st.unseated) return;
+    st.unseated = n;
+    ++st.changes;
+}
+int pads_unseated() { return st.unseated; }
 unsigned pad_changes() { return st.changes; }
 
 }  // namespace plat

@@ -14,8 +14,9 @@ arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 work=$out/deb
 rm -rf "$work"
 mkdir -p "$work/coil-$version"
-# Everything but the build folders and the repository itself.
-(cd "$top" && tar --exclude=./.git --exclude=./build --exclude='./build-*' -cf - .) |
+# Everything but the build folders, the repository itself and the browser tests' npm packages.
+(cd "$top" && tar --exclude=./.git --exclude=./build --exclude='./build-*' \
+    --exclude=node_modules -cf - .) |
     (cd "$work/coil-$version" && tar -xf -)
 (cd "$work/coil-$version" && dpkg-buildpackage -b -us -uc "-j$jobs")
 cp "$work/coil_${version}_$arch.deb" "$out/"

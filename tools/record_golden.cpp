@@ -9,7 +9,6 @@
 
 #include "arena/arena.h"
 #include "display/display.h"
-#include "game/game.h"
 #include "game/record.h"
 #include "platform/fake/fake.h"
 #include "tests/golden/golden.h"
@@ -33,8 +32,7 @@ int main(int argc, char** argv) {
         {
             TempDir dir;
             golden::prepare(g);
-            golden::script(g);
-            run_game();
+            golden::play_script(g);
             rec = TempDir::read(rec::LAST_FILE);
             state = golden::describe();
             graph_done();

@@ -50,9 +50,29 @@ uint8_t scan_code(const SDL_Keysym& k) {
     }
 }
 
+// A top-row digit key taken by its place: the text the layout types there follows the key
+// as a text event of its own, and is not the game's.
+bool skip_text = false;
+
+// The digit of a top-row digit key while the game reads a menu digit, whatever the layout
+// types there; 0 otherwise. SDL names these keys by their digits on every layout, so only the
+// text event tells what was typed: it is dropped. Ctrl or Alt (AltGr) keep the key as it is.
+char digit_by_place(const SDL_Keysym& k) {
+    if (!digits_by_place() || (k.mod & (KMOD_CTRL | KMOD_ALT))) return 0;
+    if (k.scancode < SDL_SCANCODE_1 || k.scancode > SDL_SCANCODE_0) return 0;
+    return k.scancode == SDL_SCANCODE_0 ? '0'
+                                        : static_cast<char>('1' + (k.scancode - SDL_SCANCODE_1));
+}
+
 }  // namespace
 
 void key_down(const SDL_Keysym& k) {
+    skip_text = false;
+    if (const char d = digit_by_place(k)) {
+        push_key(static_cast<uint8_t>(d));
+        skip_text = true;
+        return;
+    }
     switch (k.sym) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER: push_key(13); return;
@@ -73,6 +93,10 @@ void key_down(const SDL_Keysym& k) {
 }
 
 void text_input(const char* utf8) {
+    if (skip_text) {
+        skip_text = false;
+        return;
+    }
     const auto* s = reinterpret_cast<const unsigned char*>(utf8);
     while (*s) {
         uint32_t cp = *s;

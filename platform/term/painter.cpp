@@ -66,7 +66,9 @@ Seq with(const char* name, int a, int b) {
 
 // The strings, looked up once.
 Seq cup[ROWS][COLS];
-Seq cuf[COLS], cub[COLS], hpa[COLS];
+// Horizontal moves reach COLS cells: on a terminal wider than the screen the cursor may stand
+// just right of the screen's last column, COLS cells from the first.
+Seq cuf[COLS + 1], cub[COLS + 1], hpa[COLS];
 Seq cuu[ROWS], cud[ROWS], vpa[ROWS];
 Seq cuf1, cub1, cuu1, cud1, cr;
 Seq sgr0, bold, op, black_bg, clear_screen;
@@ -289,7 +291,7 @@ void encode(char32_t u, Glyph& g) {
 void start(Colors colors, int rows, int cols) {
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c) cup[r][c] = with("cup", r, c);
-    for (int n = 1; n < COLS; ++n) {
+    for (int n = 1; n <= COLS; ++n) {
         cuf[n] = with("cuf", n);
         cub[n] = with("cub", n);
     }

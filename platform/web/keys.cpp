@@ -15,18 +15,26 @@ struct Named {
     uint8_t code;
 };
 
-// Keys that give a character of their own.
-constexpr Named PLAIN[] = {{"Enter", 13}, {"Escape", 27}, {"Backspace", 8}, {"Tab", 9}};
+// Keys that give a character of their own. Tab is the page's: it moves on from the canvas.
+constexpr Named PLAIN[] = {{"Enter", 13}, {"Escape", 27}, {"Backspace", 8}};
 
 // The extended keys and their PC scan codes. The browser names a keypad key by what it does,
-// so with NumLock off the keypad gives the cursor keys, as on a PC.
+// so with NumLock off the keypad gives the cursor keys, as on a PC. The game reads no function
+// key, so F1 to F10 stay the browser's.
 constexpr Named EXTENDED[] = {
     {"ArrowUp", SC_UP}, {"ArrowDown", SC_DOWN}, {"ArrowLeft", SC_LEFT}, {"ArrowRight", SC_RIGHT},
     {"Home", SC_HOME},  {"End", SC_END},        {"PageUp", SC_PGUP},    {"PageDown", SC_PGDN},
-    {"Insert", SC_INS}, {"Delete", SC_DEL},     {"F1", SC_F1},          {"F2", SC_F2},
-    {"F3", SC_F3},      {"F4", SC_F4},          {"F5", SC_F5},          {"F6", SC_F6},
-    {"F7", SC_F7},      {"F8", SC_F8},          {"F9", SC_F9},          {"F10", SC_F10},
+    {"Insert", SC_INS}, {"Delete", SC_DEL},
 };
+
+// The digit of a top-row digit key ("Digit1") whose layout types another character there,
+// while the game reads a menu digit; 0 otherwise.
+char digit_by_place(const char* key, const char* code, bool ctrl, bool alt) {
+    if (!digits_by_place() || ctrl || alt || std::strncmp(code, "Digit", 5) != 0) return 0;
+    const char d = code[5];
+    if (d < '0' || d > '9' || code[6] != 0) return 0;
+    return key[0] == d && key[1] == 0 ? 0 : d;
+}
 
 // The one Unicode character that key spells, or -1 when it is a key's name or not UTF-8.
 int32_t single_char(const char* key) {
@@ -48,7 +56,11 @@ int32_t single_char(const char* key) {
 
 }  // namespace
 
-bool key_down(const char* key, bool ctrl, bool alt) {
+bool key_down(const char* key, const char* code, bool ctrl, bool alt) {
+    if (const char d = digit_by_place(key, code, ctrl, alt)) {
+        push_key(static_cast<uint8_t>(d));
+        return true;
+    }
     for (const Named& k : PLAIN) {
         if (std::strcmp(key, k.name) == 0) {
             push_key(k.code);

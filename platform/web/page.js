@@ -1,6 +1,8 @@
 // The page side of coilweb, put at the start of coilweb.js: the canvas, the program's waits,
-// the files kept in the browser's storage and the program's end. The page (web/index.html)
-// holds a canvas #screen and an empty #message.
+// the files kept in the browser's storage and the program's end, and everything around the
+// canvas: the keys, the touch controls, the game controllers, the status line, help and full
+// screen. The page (web/index.html) holds the canvas #screen, an empty #message and the
+// places of the controls.
 
 // The game folder in the program's file system, with the data files preloaded into it.
 const COIL_DIR = '/coil';
@@ -19,6 +21,12 @@ const coilPage = {
   ended: false,
   errors: [],      // what the program wrote to stderr
   channel: new MessageChannel(),
+  shown: false,    // the first picture is on the canvas
+  // What the program says of itself (platform/web/web_backend.cpp hands it over).
+  state: { inGame: false, paused: false, started: false, replay: false, digits: true,
+           first: 1, last: 0, keys: [null, [], [], [], []] },
+  touch: false,    // the touch controls are shown
+  seats: [null, null, null, null, null],  // game controllers in seats 1..4
 };
 
 coilPage.storage = function () {
@@ -140,9 +148,11 @@ coilPage.channel.port1.onmessage = (e) => {
 coilPage.show = function (text, withRestart) {
   const box = document.getElementById('message');
   box.textContent = '';
+  const inner = document.createElement('div');
+  box.appendChild(inner);
   const p = document.createElement('pre');
   p.textContent = text;
-  box.appendChild(p);
+  inner.appendChild(p);
   if (withRestart) {
     const b = document.createElement('button');
     b.id = 'restart';
@@ -151,10 +161,12 @@ coilPage.show = function (text, withRestart) {
       coilPage.forgetAll();
       location.reload();
     };
-    box.appendChild(b);
+    inner.appendChild(b);
   }
   coilPage.canvas.hidden = true;
+  document.getElementById('loading').hidden = true;
   box.hidden = false;
+  coilPage.showState();
   if (withRestart) document.getElementById('restart').focus();
 };
 
@@ -176,6 +188,7 @@ Module.coilCanvasSize = function (w, h) {
   c.height = h;
   coilPage.ctx = c.getContext('2d', { alpha: false });
   coilPage.image = null;
+  coilPage.fit();
 };
 
 // The picture lives in the program's memory; the canvas takes the changed area from there.
@@ -187,6 +200,12 @@ Module.coilBlit = function (pixels, x, y, w, h) {
     image = coilPage.image = new ImageData(data, c.width, c.height);
   }
   coilPage.ctx.putImageData(image, 0, 0, x, y, w, h);
+  if (!coilPage.shown) {
+    coilPage.shown = true;
+    document.getElementById('loading').hidden = true;
+    coilPage.fit();
+    coilPage.showState();
+  }
 };
 
 // A wait of the program: a timer, ended early by a key. A wait of 0 only lets the browser run
@@ -207,11 +226,13 @@ Module.coilWake = function () {
   coilPage.wakeUp();
 };
 
+// Full screen takes the whole page, so that the status line and the touch controls stay.
 Module.coilToggleFullscreen = function () {
+  const app = document.getElementById('app');
   if (document.fullscreenElement)
     document.exitFullscreen();
-  else if (coilPage.canvas.requestFullscreen)
-    coilPage.canvas.requestFullscreen();
+  else if (app.requestFullscreen)
+    app.requestFullscreen().catch(() => {});
 };
 
 Module.coilEnding = function () {
@@ -237,12 +258,27 @@ Module.onAbort = function (what) {
   coilPage.finish(1);
 };
 
+// The program ends by an exception of its own, from within the wait it came back from: the
+// wait's promise takes it, so that the browser reports no failure of the page.
+coilPage.quietEnd = function () {
+  if (typeof Asyncify === 'undefined' || !Asyncify.handleAsync) return;
+  Asyncify.handleAsync = function (startAsync) {
+    return Asyncify.handleSleep((wakeUp) => {
+      startAsync().then(wakeUp).catch((e) => {
+        if (!(e instanceof ExitStatus)) throw e;
+      });
+    });
+  };
+};
+
 Module.onRuntimeInitialized = function () {
+  coilPage.quietEnd();
   coilPage.canvas = document.getElementById('screen');
   coilPage.restore();
   coilPage.watchFiles();
   FS.chdir(COIL_DIR);
   document.body.dataset.state = 'running';
+  coilPage.setUp();
 };
 
 // Leaving or closing the page ends the program as closing the window does: the settings are
@@ -255,3 +291,415 @@ window.addEventListener('pagehide', () => {
     if (!(e instanceof ExitStatus)) throw e;
   }
 });
+
+// ---- Around the canvas ----
+
+// The upper half of the PC character set, for showing a player's keys.
+const COIL_CP437_HIGH =
+  'ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐' +
+  '└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0';
+const COIL_DIRECTIONS = ['', 'up', 'left', 'right', 'down'];
+const COIL_ARROWS = ['', '\u2191', '\u2190', '\u2192', '\u2193'];
+
+coilPage.keyLabel = function (byte) {
+  if (byte === 32) return 'space';
+  if (byte > 32 && byte < 127) return String.fromCharCode(byte);
+  if (byte >= 128) return COIL_CP437_HIGH[byte - 128];
+  return '#' + byte;
+};
+
+// The text of a key press into the program's buffers: its name or character, and its place.
+coilPage.putText = function (i, text) {
+  const ptr = Module._coil_page_text(i);
+  const bytes = new TextEncoder().encode(text).subarray(0, 63);
+  HEAPU8.set(bytes, ptr);
+  HEAPU8[ptr + bytes.length] = 0;
+};
+
+coilPage.running = function () {
+  return !coilPage.ended && !coilPage.ending && document.body.dataset.state === 'running';
+};
+
+// A key byte as the keyboard would give it, from a touch control or the touch keyboard.
+coilPage.press = function (byte) {
+  if (coilPage.running()) Module._coil_press(byte);
+};
+
+// A key of the keyboard, named as the browser names it; whether the game took it.
+coilPage.sendKey = function (key, code, e) {
+  if (!coilPage.running()) return false;
+  coilPage.putText(0, key);
+  coilPage.putText(1, code || '');
+  return Module._coil_key(e.ctrlKey ? 1 : 0, e.altKey ? 1 : 0, e.metaKey ? 1 : 0,
+                          e.repeat ? 1 : 0) !== 0;
+};
+
+// The player's key for a direction (1 up, 2 left, 3 right, 4 down), 0 when it has none.
+coilPage.playerKey = function (player, pos) {
+  const k = coilPage.state.keys[player];
+  return (k && k[pos - 1]) || 0;
+};
+
+// '?' is the game's while it reads player keys, or in a game where a player has it as a key.
+coilPage.questionIsGames = function () {
+  const st = coilPage.state;
+  if (!st.inGame) return !st.digits;
+  return st.keys.some((k) => k && k.includes(63));
+};
+
+coilPage.onKey = function (e) {
+  const help = document.getElementById('help');
+  if (help.open) {
+    if (e.key === '?') {
+      help.close();
+      e.preventDefault();
+    }
+    return;
+  }
+  const t = e.target;
+  const typing = t && t.id === 'typing';
+  // Keys on the page's own buttons and fields are theirs.
+  if (!typing && t && t !== document.body && t !== document.documentElement &&
+      t !== coilPage.canvas)
+    return;
+  // A keyboard is there: the touch controls go, until the screen is touched again.
+  if (e.isTrusted && !typing && e.key !== 'Unidentified') coilPage.setTouch(false);
+  if (e.key === '?' && !e.ctrlKey && !e.altKey && !coilPage.questionIsGames()) {
+    coilPage.openHelp();
+    e.preventDefault();
+    return;
+  }
+  // The touch keyboard's characters come with its input events.
+  if (typing && e.key.length === 1) return;
+  // The browser keeps its own shortcuts (Ctrl+R, Ctrl+W) even when the game also took the
+  // key; any other key the game took does nothing else, so that arrows and Backspace neither
+  // scroll nor leave the page.
+  if (coilPage.sendKey(e.key, e.code, e) && !(e.ctrlKey && !e.altKey)) e.preventDefault();
+};
+
+// The touch keyboard: a hidden field that brings the device's keyboard up.
+coilPage.onTyping = function () {
+  const field = document.getElementById('typing');
+  for (const ch of field.value) coilPage.sendKey(ch, '', {});
+  field.value = '';
+};
+
+// ---- The screen's scale ----
+
+// Each pixel a sharp block from 1:1 upwards; below 1:1 the picture is smoothed, which keeps
+// every row of the letters.
+coilPage.fit = function () {
+  const c = coilPage.canvas;
+  if (!c) return;
+  const box = c.getBoundingClientRect();
+  const scale = Math.min(box.width / c.width, box.height / c.height) *
+    (window.devicePixelRatio || 1);
+  c.classList.toggle('smooth', scale < 1);
+};
+
+// ---- The status line ----
+
+coilPage.statusText = function () {
+  const st = coilPage.state;
+  const state = document.body.dataset.state;
+  if (state === 'ended') return 'the game has ended: reload to play again';
+  if (state === 'failed') return 'the game has stopped: the report says why';
+  if (!coilPage.shown) return 'loading';
+  if (st.replay) return st.paused ? 'replay, held: p goes on' : 'replay';
+  if (!st.inGame) return '';
+  if (st.paused) return st.started ? 'paused: any key goes on' : 'press a key to start';
+  return 'playing: p pauses, Esc ends the game';
+};
+
+// ---- Touch controls ----
+
+coilPage.touchKey = function (label, byte, name) {
+  const b = document.createElement('button');
+  b.type = 'button';
+  b.className = 'touchkey';
+  b.textContent = label;
+  b.dataset.key = String(byte);
+  if (name) b.setAttribute('aria-label', name);
+  return b;
+};
+
+// A direction pad for a player: the player's own keys for up, left, right and down.
+coilPage.dpad = function (player) {
+  const pad = document.createElement('div');
+  pad.className = 'dpad';
+  pad.dataset.player = String(player);
+  const title = document.createElement('span');
+  title.className = 'title';
+  title.textContent = 'player ' + player;
+  pad.appendChild(title);
+  for (let pos = 1; pos <= 4; ++pos) {
+    const byte = coilPage.playerKey(player, pos);
+    if (!byte) continue;
+    const b = coilPage.touchKey(COIL_ARROWS[pos] + ' ' + coilPage.keyLabel(byte), byte,
+                                'player ' + player + ' ' + COIL_DIRECTIONS[pos]);
+    b.dataset.pos = String(pos);
+    pad.appendChild(b);
+  }
+  return pad;
+};
+
+coilPage.setTouch = function (on) {
+  if (coilPage.touch === on) return;
+  coilPage.touch = on;
+  coilPage.layout = '';
+  coilPage.showState();
+};
+
+// The controls of the moment: in a game a pad per human player that fits (two in landscape,
+// one at each side; in portrait below the arena), p and Esc; in the menus the keys they take.
+coilPage.layOutTouch = function () {
+  const st = coilPage.state;
+  const left = document.getElementById('side-left');
+  const right = document.getElementById('side-right');
+  const below = document.getElementById('below');
+  const row = document.getElementById('keyrow');
+  const on = coilPage.touch && coilPage.running() && coilPage.shown;
+  const landscape = window.innerWidth > window.innerHeight;
+  const humans = [];
+  for (let p = st.first; p <= st.last && p <= 4; ++p) humans.push(p);
+  const layout = JSON.stringify([on, landscape, st.inGame, st.digits, humans, st.keys]);
+  if (layout === coilPage.layout) return;
+  coilPage.layout = layout;
+  for (const el of [left, right, below, row]) {
+    el.textContent = '';
+    el.hidden = true;
+  }
+  if (!on) return;
+  row.hidden = false;
+  if (st.inGame) {
+    const pads = humans.slice(0, 2).map((p) => coilPage.dpad(p));
+    if (landscape) {
+      if (pads.length === 1) right.appendChild(pads[0]);
+      else if (pads.length === 2) {
+        left.appendChild(pads[0]);
+        right.appendChild(pads[1]);
+      }
+      left.hidden = !left.firstChild;
+      right.hidden = !right.firstChild;
+    } else if (pads.length) {
+      pads.forEach((pad) => below.appendChild(pad));
+      below.hidden = false;
+    }
+    row.appendChild(coilPage.touchKey('p', 112, 'p: pause'));
+    row.appendChild(coilPage.touchKey('Esc', 27, 'Esc: end the game'));
+  } else {
+    for (const d of '1234567890a') row.appendChild(coilPage.touchKey(d, d.charCodeAt(0)));
+    row.appendChild(coilPage.touchKey('\u232b', 8, 'Backspace'));
+    row.appendChild(coilPage.touchKey('Enter', 13));
+    row.appendChild(coilPage.touchKey('Esc', 27));
+    const kb = coilPage.touchKey('\u2328', 0, 'keyboard: type any key');
+    kb.id = 'keyboard-button';
+    row.appendChild(kb);
+  }
+  coilPage.fit();
+};
+
+coilPage.onTouchKey = function (e) {
+  const b = e.target.closest('button.touchkey, .dpad button');
+  if (!b) return;
+  e.preventDefault();
+  if (b.id === 'keyboard-button') {
+    document.getElementById('typing').focus();
+    return;
+  }
+  coilPage.press(Number(b.dataset.key));
+};
+
+// A swipe on the arena turns the first human player's snake.
+coilPage.swipe = { id: null, x: 0, y: 0 };
+coilPage.onSwipeStart = function (e) {
+  if (e.pointerType === 'mouse') return;
+  coilPage.setTouch(true);
+  coilPage.swipe = { id: e.pointerId, x: e.clientX, y: e.clientY };
+  e.preventDefault();
+};
+coilPage.onSwipeEnd = function (e) {
+  const s = coilPage.swipe;
+  if (s.id !== e.pointerId) return;
+  coilPage.swipe = { id: null, x: 0, y: 0 };
+  const st = coilPage.state;
+  const dx = e.clientX - s.x, dy = e.clientY - s.y;
+  if (!st.inGame || st.first > st.last || Math.max(Math.abs(dx), Math.abs(dy)) < 24) return;
+  const pos = Math.abs(dx) > Math.abs(dy) ? (dx > 0 ? 3 : 2) : (dy > 0 ? 4 : 1);
+  const byte = coilPage.playerKey(st.first, pos);
+  if (byte) coilPage.press(byte);
+};
+
+// ---- Game controllers (the Gamepad API), as coilgfx reads them ----
+
+// The stick presses a direction beyond PRESS from the centre, again only once back within
+// RELEASE or turned to another direction; a held direction gives way to a neighbour only
+// beyond 55 degrees (TURN) from it. Full travel is 1.
+const COIL_PAD = { PRESS: 16000 / 32767, RELEASE: 10000 / 32767, TURN_NUM: 10, TURN_DEN: 7,
+                   MOVING_READ_MS: 8, WAITING_READ_MS: 100 };
+// Buttons of the standard mapping: the d-pad (as key positions), Start and Back.
+const COIL_PAD_BUTTONS = [[12, 1], [14, 2], [15, 3], [13, 4], [9, 5], [8, 6]];
+
+coilPage.stickDirection = function (held, x, y) {
+  const r2 = x * x + y * y, ax = Math.abs(x), ay = Math.abs(y);
+  const nearest = ax >= ay ? (x < 0 ? 2 : 3) : (y < 0 ? 1 : 4);
+  if (held === 0) return r2 >= COIL_PAD.PRESS * COIL_PAD.PRESS ? nearest : 0;
+  if (r2 < COIL_PAD.RELEASE * COIL_PAD.RELEASE) return 0;
+  if (nearest === held) return held;
+  const toward = held === 1 ? -y : held === 4 ? y : held === 2 ? -x : x;
+  const other = nearest === 1 || nearest === 4 ? ay : ax;
+  return other * COIL_PAD.TURN_DEN > Math.max(toward, 0) * COIL_PAD.TURN_NUM ? nearest : held;
+};
+
+coilPage.padName = function (id) {
+  const cut = id.indexOf(' (');
+  return (cut > 0 ? id.slice(0, cut) : id).trim() || '?';
+};
+
+coilPage.readPads = function () {
+  if (!coilPage.running()) return;
+  const found = navigator.getGamepads ? Array.from(navigator.getGamepads() || []) : [];
+  const live = found.filter((g) => g && g.connected);
+  // Controllers that went leave their seats; new ones take the first free seat.
+  for (let s = 1; s <= 4; ++s) {
+    const seat = coilPage.seats[s];
+    if (seat && !live.some((g) => g.index === seat.index && g.id === seat.id)) {
+      coilPage.seats[s] = null;
+      Module._coil_pad_unseat(s);
+    }
+  }
+  for (const g of live) {
+    if (coilPage.seats.some((t) => t && t.index === g.index && t.id === g.id)) continue;
+    const s = coilPage.seats.findIndex((t, i) => i >= 1 && !t);
+    if (s < 1) break;
+    const axes = g.axes || [];
+    // A stick already off centre when the controller arrives presses nothing until let go.
+    coilPage.seats[s] = { index: g.index, id: g.id, held: [],
+                          stick: coilPage.stickDirection(0, axes[0] || 0, axes[1] || 0) };
+    COIL_PAD_BUTTONS.forEach(([b], i) => {
+      coilPage.seats[s].held[i] = !!(g.buttons[b] && g.buttons[b].pressed);
+    });
+    coilPage.putText(0, coilPage.padName(g.id));
+    Module._coil_pad_seat(s);
+  }
+  for (let s = 1; s <= 4; ++s) {
+    const seat = coilPage.seats[s];
+    if (!seat) continue;
+    const g = live.find((p) => p.index === seat.index);
+    COIL_PAD_BUTTONS.forEach(([b, button], i) => {
+      const down = !!(g.buttons[b] && g.buttons[b].pressed);
+      if (down && !seat.held[i]) Module._coil_pad_press(s, button);
+      seat.held[i] = down;
+    });
+    const axes = g.axes || [];
+    const d = coilPage.stickDirection(seat.stick, axes[0] || 0, axes[1] || 0);
+    if (d !== seat.stick && d !== 0) Module._coil_pad_press(s, d);
+    seat.stick = d;
+  }
+};
+
+coilPage.padLoop = function () {
+  try {
+    coilPage.readPads();
+  } finally {
+    const st = coilPage.state;
+    const moving = st.inGame && !st.paused;
+    if (!coilPage.ended)
+      setTimeout(coilPage.padLoop,
+                 moving ? COIL_PAD.MOVING_READ_MS : COIL_PAD.WAITING_READ_MS);
+  }
+};
+
+// ---- Help ----
+
+coilPage.openHelp = function () {
+  const st = coilPage.state;
+  const box = document.getElementById('help-players');
+  box.textContent = '';
+  const table = document.createElement('table');
+  const head = table.insertRow();
+  for (const h of ['player', '', ...COIL_DIRECTIONS.slice(1)]) {
+    const th = document.createElement('th');
+    th.textContent = h;
+    head.appendChild(th);
+  }
+  for (let p = 1; p <= 4; ++p) {
+    const row = table.insertRow();
+    row.insertCell().textContent = String(p);
+    row.insertCell().textContent = p < st.first ? 'computer' : p <= st.last ? 'human' : 'not playing';
+    for (let pos = 1; pos <= 4; ++pos) {
+      const byte = coilPage.playerKey(p, pos);
+      const kbd = document.createElement('kbd');
+      kbd.textContent = byte ? coilPage.keyLabel(byte) : '-';
+      row.insertCell().appendChild(kbd);
+    }
+  }
+  box.appendChild(table);
+  const help = document.getElementById('help');
+  if (!help.open) help.showModal();
+};
+
+// ---- The program's state ----
+
+Module.coilState = function (ptr) {
+  const b = HEAPU8.subarray(ptr, ptr + 19);
+  const keys = [null];
+  for (let p = 0; p < 4; ++p) keys.push(Array.from(b.subarray(3 + p * 4, 7 + p * 4)));
+  coilPage.state = { inGame: !!(b[0] & 1), paused: !!(b[0] & 2), started: !!(b[0] & 4),
+                     replay: !!(b[0] & 8), digits: !!(b[0] & 16), first: b[1], last: b[2],
+                     keys };
+  coilPage.showState();
+};
+
+coilPage.showState = function () {
+  const text = coilPage.statusText();
+  const status = document.getElementById('status');
+  if (status.textContent !== text) status.textContent = text;
+  document.body.dataset.game = coilPage.state.inGame ? 'on' : 'off';
+  coilPage.layOutTouch();
+};
+
+coilPage.setUp = function () {
+  const canvas = coilPage.canvas;
+  window.addEventListener('keydown', coilPage.onKey);
+  const typing = document.getElementById('typing');
+  typing.addEventListener('input', coilPage.onTyping);
+  for (const id of ['side-left', 'side-right', 'below', 'keyrow']) {
+    const el = document.getElementById(id);
+    el.addEventListener('pointerdown', coilPage.onTouchKey);
+    // A key reached with the keyboard's Tab, pressed with Enter or Space.
+    el.addEventListener('click', (e) => {
+      if (e.detail === 0) coilPage.onTouchKey(e);
+    });
+    el.addEventListener('contextmenu', (e) => e.preventDefault());
+  }
+  canvas.addEventListener('pointerdown', coilPage.onSwipeStart);
+  canvas.addEventListener('pointerup', coilPage.onSwipeEnd);
+  canvas.addEventListener('pointercancel', () => {
+    coilPage.swipe = { id: null, x: 0, y: 0 };
+  });
+  window.addEventListener('touchstart', () => coilPage.setTouch(true), { passive: true });
+  document.getElementById('help-button').addEventListener('click', () => coilPage.openHelp());
+  document.getElementById('help').addEventListener('close', () => canvas.focus());
+  document.getElementById('fullscreen-button').addEventListener('click', () => {
+    Module.coilToggleFullscreen();
+    canvas.focus();
+  });
+  const refit = () => {
+    coilPage.fit();
+    coilPage.layOutTouch();
+  };
+  if (window.ResizeObserver) new ResizeObserver(refit).observe(document.getElementById('stage'));
+  window.addEventListener('resize', refit);
+  // A touch screen without a keyboard known: the touch controls are there from the start.
+  const params = new URLSearchParams(location.search);
+  coilPage.setTouch(params.has('touch') ||
+    (navigator.maxTouchPoints > 0 && matchMedia('(hover: none)').matches));
+  canvas.focus();
+  coilPage.showState();
+  coilPage.padLoop();
+};
+
+// The page keeps itself in the browser's cache, so that it starts again with no network.
+if ('serviceWorker' in navigator && window.isSecureContext)
+  navigator.serviceWorker.register('sw.js').catch(() => {});

@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <string_view>
+#include <cstring>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/error.h"
 #include "platform/graph.h"
+#include "platform/keyboard.h"
+#include "platform/pads.h"
 #include "platform/web/keys.h"
 #include "platform/web/web_backend.h"
 
@@ -27,6 +29,7 @@ EM_ASYNC_JS(void, page_wait, (int ms), { await Module.coilWait(ms); });
 EM_JS(void, page_wake, (), { Module.coilWake(); });
 EM_JS(void, page_toggle_fullscreen, (), { Module.coilToggleFullscreen(); });
 EM_JS(void, page_ending, (), { Module.coilEnding(); });
+EM_JS(void, page_state, (const uint8_t* state), { Module.coilState(state); });
 
 }  // namespace
 
@@ -42,18 +45,41 @@ constexpr double PRESENT_INTERVAL_MS = 1000.0 / 60;
 // often, so that the picture is shown and the keys arrive.
 constexpr double YIELD_INTERVAL_MS = 8;
 
+// What the page shows around the canvas (its status line, touch keys, help and controllers)
+// comes from these bytes, handed over whenever they change.
+enum StateByte : std::size_t {
+    ST_FLAGS,        // the ST_... bits below
+    ST_FIRST_HUMAN,  // the human player slots, none when first > last
+    ST_LAST_HUMAN,   //
+    ST_KEYS,         // 4 key positions (up, left, right, down) of players 1..4, 0 for none
+    ST_SIZE = ST_KEYS + 16
+};
+enum StateFlag : uint8_t {
+    ST_IN_GAME = 1,  // a game runs, from its set-up to its end
+    ST_PAUSED = 2,   // and waits paused
+    ST_STARTED = 4,  // and has gone on from its first pause
+    ST_REPLAY = 8,   // a recorded game plays
+    ST_DIGITS = 16,  // the game reads a menu digit
+};
+
 class Canvas : public Backend {
 public:
     void pump(int wait_ms) override;
-    // Whether the key was the game's.
-    bool key(const EmscriptenKeyboardEvent& e);
+    // Whether the key (named in page_text) was the game's.
+    bool key(bool ctrl, bool alt, bool meta, bool repeat);
+    // A key byte from the page's own controls, as the keyboard would give it.
+    void press(uint8_t c);
+    // Something went into the key queue: the program's wait ends.
+    void arrived();
     // From here on nothing waits: the program is ending, or runs outside its own loop.
     void stop_waiting() { stopped_ = true; }
+    bool stopped() const { return stopped_; }
 
 private:
     void follow_screen();
     void present();
     void wait(double ms);
+    void publish();
 
     bool open_ = false;
     int w_ = 0, h_ = 0;
@@ -64,9 +90,42 @@ private:
     double last_yield_ = 0;
     bool arrived_ = false;
     bool stopped_ = false;
+    bool started_ = false;
+    uint8_t state_[ST_SIZE] = {};
+    bool published_ = false;
 };
 
 Canvas the_canvas;
+
+// Text the page hands over: [0] a key's name or a controller's, [1] the key's place.
+char page_text[2][64] = {};
+
+void Canvas::publish() {
+    uint8_t now[ST_SIZE] = {};
+    const PadPlayers* p = pad_players_given();
+    const bool in_game = pad_in_game();
+    const bool paused = in_game && p && p->paused();
+    if (!in_game) started_ = false;
+    else if (!paused) started_ = true;
+    now[ST_FLAGS] = static_cast<uint8_t>(
+        (in_game ? ST_IN_GAME : 0) | (paused ? ST_PAUSED : 0) | (started_ ? ST_STARTED : 0) |
+        (p && p->replaying() ? ST_REPLAY : 0) | (digits_by_place() ? ST_DIGITS : 0));
+    if (p) {
+        now[ST_FIRST_HUMAN] = static_cast<uint8_t>(std::clamp<int>(p->first_human(), 0, 5));
+        now[ST_LAST_HUMAN] = static_cast<uint8_t>(std::clamp<int>(p->last_human(), 0, 4));
+        for (int16_t player = 1; player <= 4; ++player) {
+            const std::string& k = p->keys(player);
+            for (std::size_t i = 0; i < 4 && i < k.size(); ++i)
+                now[ST_KEYS + (player - 1) * 4 + i] = static_cast<uint8_t>(k[i]);
+        }
+    } else {
+        now[ST_FIRST_HUMAN] = 1;
+    }
+    if (published_ && std::memcmp(now, state_, ST_SIZE) == 0) return;
+    std::memcpy(state_, now, ST_SIZE);
+    published_ = true;
+    page_state(state_);
+}
 
 void Canvas::follow_screen() {
     if (!g::is_open()) {
@@ -109,6 +168,7 @@ void Canvas::wait(double ms) {
 
 void Canvas::pump(int wait_ms) {
     follow_screen();
+    publish();
     arrived_ = false;
     const double deadline = emscripten_get_now() + std::max(wait_ms, 0);
     for (;;) {
@@ -124,25 +184,27 @@ void Canvas::pump(int wait_ms) {
     if (wait_ms <= 0 && emscripten_get_now() >= last_yield_ + YIELD_INTERVAL_MS) wait(0);
 }
 
-bool Canvas::key(const EmscriptenKeyboardEvent& e) {
+bool Canvas::key(bool ctrl, bool alt, bool meta, bool repeat) {
     // Once the program ends the keys are the page's again (its button, reloading).
-    if (stopped_ || e.metaKey) return false;
-    if (e.altKey && !e.ctrlKey && std::string_view(e.key) == "Enter") {
-        if (!e.repeat) page_toggle_fullscreen();
+    if (stopped_ || meta) return false;
+    if (alt && !ctrl && std::strcmp(page_text[0], "Enter") == 0) {
+        if (!repeat) page_toggle_fullscreen();
         return true;
     }
-    if (!key_down(e.key, e.ctrlKey, e.altKey)) return false;
-    arrived_ = true;
-    page_wake();
+    if (!key_down(page_text[0], page_text[1], ctrl, alt)) return false;
+    arrived();
     return true;
 }
 
-EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
-    const bool taken = the_canvas.key(*e);
-    // The browser keeps its own shortcuts (Ctrl+R, Ctrl+W) even when the game also took the
-    // key; any other key the game took does nothing else, so that arrows, Tab and Backspace
-    // neither scroll nor leave the page.
-    return taken && !(e->ctrlKey && !e->altKey);
+void Canvas::press(uint8_t c) {
+    if (stopped_) return;
+    push_key(c);
+    arrived();
+}
+
+void Canvas::arrived() {
+    arrived_ = true;
+    page_wake();
 }
 
 void ending() {
@@ -155,10 +217,45 @@ void ending() {
 void install() {
     set_backend(&the_canvas);
     set_shutdown_hook(ending);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, on_key);
 }
 
 }  // namespace plat::web
+
+// The page's side of the keys and the controllers (platform/web/page.js): a key's name and
+// place are written into the text buffers first.
+extern "C" EMSCRIPTEN_KEEPALIVE char* coil_page_text(int i) { return plat::web::page_text[i & 1]; }
+
+// A key pressed on the keyboard; whether the game took it.
+extern "C" EMSCRIPTEN_KEEPALIVE int coil_key(int ctrl, int alt, int meta, int repeat) {
+    return plat::web::the_canvas.key(ctrl, alt, meta, repeat);
+}
+
+// A key byte from a touch control.
+extern "C" EMSCRIPTEN_KEEPALIVE void coil_press(int c) {
+    plat::web::the_canvas.press(static_cast<uint8_t>(c));
+}
+
+// A controller came into seat 1..4 (its name in the first text buffer), or left it.
+extern "C" EMSCRIPTEN_KEEPALIVE void coil_pad_seat(int seat) {
+    plat::web::page_text[0][sizeof plat::web::page_text[0] - 1] = 0;
+    plat::set_pad_seat(seat, plat::web::page_text[0]);
+    plat::web::the_canvas.arrived();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void coil_pad_unseat(int seat) {
+    plat::clear_pad_seat(seat);
+    plat::web::the_canvas.arrived();
+}
+
+// The controller in a seat pressed a button (plat::PadButton).
+extern "C" EMSCRIPTEN_KEEPALIVE void coil_pad_press(int seat, int button) {
+    if (plat::web::the_canvas.stopped()) return;
+    const int before = plat::queued_keys();
+    plat::pad_press(seat, static_cast<plat::PadButton>(button));
+    if (plat::queued_keys() != before) plat::web::the_canvas.arrived();
+}
+
+// The player that seat drives, 0 for none.
+extern "C" EMSCRIPTEN_KEEPALIVE int coil_pad_player(int seat) { return plat::pad_player(seat); }
 
 // Called by the page when it is left or closed: the program ends as when the window is closed.
 extern "C" EMSCRIPTEN_KEEPALIVE void coil_page_closed() {

@@ -1,17 +1,25 @@
-// Many random games, each set up, ticked and fed keys by the game's own set-up, tick and input
-// stage, with the arena's invariants checked after every tick and every input stage; then each
-// game is replayed from its recording and must end in exactly the same state. COIL_SOAK_TICKS
+// Many random games, each set up, ticked and fed keys through the headless entry (the game's own
+// set-up, tick and input stage), with the arena's invariants checked after every tick and every
+// input stage; then each game is replayed from its recording and must end in exactly the same
+// state. COIL_SOAK_TICKS
 // sets the number of ticks: by default a million, and a tenth of that in the sanitizer build,
 // which runs several times slower. COIL_SOAK_SEED picks other games.
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 
-#include "controls/controls.h"
-#include "files/strings.h"
+#include "arena/arena.h"
+#include "display/display.h"
+#include "files/settings.h"
+#include "game/headless.h"
 #include "game/record.h"
-#include "platform/fake/fake.h"
-#include "tests/arena/arena_fixture.h"
+#include "platform/error.h"
+#include "tests/support/invariants.h"
+#include "tests/support/players.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -49,84 +57,69 @@ Snapshot snapshot() {
     return s;
 }
 
-class Soak : public ArenaTest {
+class Soak : public ::testing::Test {
 protected:
     void SetUp() override {
-        ArenaTest::SetUp();
-        plat::fake::install();
-        ::strs.STR_A[1] = "coil.cfg";
+        plat::set_throw_on_failure(true);
         TempDir::write("none.txt", "0\r\n0\r\n");
     }
     void TearDown() override {
-        plat::fake::uninstall();
-        ArenaTest::TearDown();
+        headless::finish();
+        plat::set_throw_on_failure(false);
     }
 
     std::mt19937 rng{20240611};
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
     bool chance(double p) { return std::bernoulli_distribution(p)(rng); }
 
-    // Settings and arena of one game, drawn from the whole range the rules must cope with,
-    // through the settings file as the menus would leave them.
-    void choose_game() {
-        const bool was_txt = text_build;
-        text_build = chance(0.4);
-        // Each program starts with a grid of its own.
-        if (text_build != was_txt || games == 1)
-            for (auto& col : ::arena.MAP)
-                for (auto& v : col) v = 0;
-        ::cfg.ES = 8;
-        if (chance(0.15)) {
-            ::arena.HM = static_cast<int16_t>(pick(3, 14));
-            ::arena.VM = static_cast<int16_t>(pick(3, 14));
-        } else if (text_build) {
-            ::arena.HM = 80;
-            ::arena.VM = 49;
-        } else {
-            ::cfg.ES = static_cast<int16_t>(pick(8, 48));
-            ::arena.HM = static_cast<int16_t>(640 / ::cfg.ES);
-            ::arena.VM = static_cast<int16_t>((480 - 11) / ::cfg.ES);
-        }
-        ::cfg.RESCODE = 1;
-        ::cfg.NCYCLES = 128;
-        ::cfg.FDEL = 1;
-        ::cfg.NUMP = static_cast<int16_t>(pick(1, 4));
+    // Settings and arena of one game, drawn from the whole range the rules must cope with. A
+    // game of the same program goes on the program run, so that each game takes over what the
+    // one before left; the other program starts a run of its own.
+    headless::Setup choose_game() {
+        headless::Setup s;
+        s.text = chance(0.4);
+        s.next_game = games > 1 && s.text == text_build;
+        s.folder = TEST_DATA_DIR;
+        Config& c = s.settings;
+        c.RESCODE = 1;
+        // The cell sizes of 640 x 480; now and then the largest, for the smallest arenas
+        // (coiltxt is always 80 x 49).
+        c.ES = static_cast<int16_t>(chance(0.15) ? pick(49, 64) : pick(8, 48));
+        c.NCYCLES = 128;
+        c.FDEL = 1;
+        const auto snakes = static_cast<int16_t>(pick(1, 4));
         // Now and then more computer players than snakes.
-        ::cfg.NOFBTS =
-            static_cast<int16_t>(chance(0.1) ? pick(::cfg.NUMP, 4) : pick(0, ::cfg.NUMP));
-        ::cfg.KE[1] = "wads";
-        ::cfg.KE[2] = "ijlk";
-        ::cfg.KE[3] = "tfhg";
-        ::cfg.KE[4] = "8465";
-        ::cfg.TWALLS = chance(0.5);
-        ::cfg.KMODE = chance(0.5);
-        ::cfg.HL = chance(0.5);
-        ::cfg.RP = chance(0.3);
-        ::cfg.RC = chance(0.3);
-        ::cfg.KBUF = chance(0.5);
-        ::cfg.FLP_I = static_cast<int16_t>(chance(0.2) ? 0 : pick(0, 250));
-        ::cfg.TNP = static_cast<int16_t>(pick(0, 10));
-        ::cfg.IMP = static_cast<int16_t>(pick(0, 10));
-        ::cfg.DHP = static_cast<int16_t>(pick(0, 10));
-        ::cfg.IMMC = static_cast<int16_t>(pick(0, 60));
-        ::cfg.DHHC = static_cast<int16_t>(pick(0, 60));
-        ::strs.STR_A[2] = chance(0.5) ? std::string(TEST_DATA_DIR) + "/walls.txt" : "none.txt";
-        SCH();
-        // The clock at the start seeds the game.
-        plat::advance_fake_clock(static_cast<uint32_t>(pick(1, 100000)));
+        players::four(c, snakes,
+                      static_cast<int16_t>(chance(0.1) ? pick(snakes, 4) : pick(0, snakes)));
+        c.TWALLS = chance(0.5);
+        c.KMODE = chance(0.5);
+        c.HL = chance(0.5);
+        c.RP = chance(0.3);
+        c.RC = chance(0.3);
+        c.KBUF = chance(0.5);
+        c.FLP_I = static_cast<int16_t>(chance(0.2) ? 0 : pick(0, 250));
+        c.TNP = static_cast<int16_t>(pick(0, 10));
+        c.IMP = static_cast<int16_t>(pick(0, 10));
+        c.DHP = static_cast<int16_t>(pick(0, 10));
+        c.IMMC = static_cast<int16_t>(pick(0, 60));
+        c.DHHC = static_cast<int16_t>(pick(0, 60));
+        s.walls = chance(0.5) ? std::string(TEST_DATA_DIR) + "/walls.txt" : "none.txt";
+        s.seed = static_cast<uint32_t>(pick(1, 100000));
+        return s;
     }
 
     // Players at the keyboard: their own keys, now and then two at once, the arrow keys that
     // steer the food, and "/" for a food wall.
-    void keyboard() {
+    std::string keyboard() {
         static const char arrows[4] = {72, 75, 77, 80};
-        const int n = pick(0, 3);
-        for (int k = 0; k < n; ++k) {
+        std::string keys;
+        for (int k = 0, n = pick(0, 3); k < n; ++k) {
             const int what = pick(0, 19);
-            if (what == 0) plat::fake::keys(std::string(1, '\0') + arrows[pick(0, 3)]);
-            else if (what == 1) plat::fake::keys("/");
-            else plat::fake::keys(std::string(1, ::cfg.KE[pick(1, 4)][pick(0, 3)]));
+            if (what == 0) keys += std::string(1, '\0') + arrows[pick(0, 3)];
+            else if (what == 1) keys += "/";
+            else keys += ::cfg.KE[pick(1, 4)][pick(0, 3)];
         }
+        return keys;
     }
 
     void check(const char* after) {
@@ -136,17 +129,14 @@ protected:
         if (::disp.III) FAIL() << "III left set after the " << after;
     }
 
-    // The game as the game loop plays it: a key takes it out of its first pause, then passes.
+    // The game as the game loop plays it, looked at after every tick and every input stage.
     void play(long len) {
-        plat::fake::keys("x");
-        for (long t = 0; t < len && !::arena.EXT && !HasFatalFailure(); ++t) {
-            if (!::game.PAUSE) {
-                tick();
+        for (long t = 0; t < len && !headless::ended() && !HasFatalFailure(); ++t) {
+            if (headless::tick_part()) {
                 ++ticks;
                 check("tick");
             }
-            keyboard();
-            input_stage();
+            headless::input_part(keyboard());
             check("input stage");
         }
     }
@@ -155,9 +145,13 @@ protected:
     void replay() {
         const Snapshot played = snapshot();
         const rec::Outcome outcome = rec::outcome_now();
-        ASSERT_TRUE(rec::save());
-        rec::load(rec::LAST_FILE);
-        ::play();
+        ASSERT_TRUE(headless::save_recording());
+        headless::Setup s;
+        s.text = text_build;
+        s.folder = TEST_DATA_DIR;
+        s.next_game = true;
+        headless::start_replay(rec::LAST_FILE, s);
+        headless::run(UINT32_MAX);
         ASSERT_TRUE(rec::outcome_now() == outcome) << "game " << games << " replayed differently";
         ASSERT_TRUE(snapshot() == played) << "game " << games << " replayed to another arena";
         rec::reset();
@@ -175,8 +169,7 @@ TEST_F(Soak, InvariantsHoldThroughRandomGamesAndEveryGameReplaysExactly) {
         rng.seed(static_cast<uint32_t>(std::atol(seed)));
     while (ticks < total) {
         ++games;
-        choose_game();
-        game_setup();
+        headless::start(choose_game());
         if (::arena.TD) {
             ++no_room;
             continue;

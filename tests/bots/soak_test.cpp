@@ -1,22 +1,18 @@
-// Long games of four computer players on random settings, played by the real game loop, with the
-// arena's invariants checked after every tick. COIL_SOAK_TICKS sets the ticks per program.
+// Long games of four computer players on random settings, played through the headless entry,
+// with the arena's invariants checked after every tick. COIL_SOAK_TICKS sets the ticks per program.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <random>
 #include <string>
 
 #include "arena/arena.h"
 #include "bot_new2/bots.h"
-#include "display/display.h"
 #include "files/settings.h"
-#include "files/strings.h"
-#include "game/game.h"
-#include "platform/clock.h"
-#include "platform/fake/fake.h"
+#include "game/headless.h"
 #include "tests/support/invariants.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/players.h"
 
 namespace {
 
@@ -29,43 +25,36 @@ struct Stats {
     long games = 0, ticks = 0, no_room = 0, deaths = 0;
 };
 
-int16_t pick(int lo, int hi) { return static_cast<int16_t>(lo + plat::random(hi - lo + 1)); }
-
-// Random settings through the settings file, then the game's own set-up.
-void new_game(bool txt) {
-    reset_all();
-    text_build = txt;
-    ::strs.STR_A[1] = "coil.cfg";
-    ::strs.STR_A[2] = "walls.txt";
-    ::cfg.NCYCLES = 128;
-    ::cfg.FDEL = 1;
-    ::cfg.NUMP = 4;
-    ::cfg.NOFBTS = 4;
-    ::cfg.KE[1] = "ulrd";
-    ::cfg.KE[2] = "ULRD";
-    ::cfg.KE[3] = "wads";
-    ::cfg.KE[4] = "8462";
-    ::cfg.KMODE = plat::random(2) == 1;
-    ::cfg.TWALLS = plat::random(2) == 1;
-    ::cfg.RP = plat::random(4) == 1;
-    ::cfg.HL = plat::random(2) == 1;
-    ::cfg.TNP = pick(0, 10);
-    ::cfg.IMP = pick(0, 10);
-    ::cfg.DHP = pick(0, 10);
-    ::cfg.IMMC = pick(0, 300);
-    ::cfg.DHHC = pick(0, 300);
-    ::cfg.FLP_I = pick(0, 250);
+// Random settings, then the game's own set-up through the headless entry.
+void new_game(bool txt, std::mt19937& rng) {
+    auto pick = [&rng](int lo, int hi) {
+        return static_cast<int16_t>(std::uniform_int_distribution<int>(lo, hi)(rng));
+    };
+    headless::Setup s;
+    s.text = txt;
+    s.folder = TEST_DATA_DIR;
+    s.seed = static_cast<uint32_t>(rng());
+    Config& c = s.settings;
+    c.NCYCLES = 128;
+    c.FDEL = 1;
+    players::four(c, 4, 4);
+    c.KMODE = pick(0, 1) == 1;
+    c.TWALLS = pick(0, 1) == 1;
+    c.RP = pick(0, 3) == 1;
+    c.HL = pick(0, 1) == 1;
+    c.TNP = pick(0, 10);
+    c.IMP = pick(0, 10);
+    c.DHP = pick(0, 10);
+    c.IMMC = pick(0, 300);
+    c.DHHC = pick(0, 300);
+    c.FLP_I = pick(0, 250);
     // A cell size the settings file allows at a random resolution, mostly among the smaller
     // ones (large cells leave too little room for four snakes); coiltxt is 80 x 49.
     static const int width[5] = {0, 640, 800, 1024, 1280};
-    ::cfg.RESCODE = pick(1, 4);
-    const int lo = (width[::cfg.RESCODE] + 79) / 80, hi = width[::cfg.RESCODE] / 10;
-    ::cfg.ES = txt ? 12 : pick(lo, plat::random(4) == 0 ? hi : lo + (hi - lo) / 4);
-    SCH();
-    GRAPH_INIT();
-    arena_size();
-    game_setup();
-    ::game.PAUSE = false;
+    c.RESCODE = pick(1, 4);
+    const int lo = (width[c.RESCODE] + 79) / 80, hi = width[c.RESCODE] / 10;
+    c.ES = txt ? 12 : pick(lo, pick(0, 3) == 0 ? hi : lo + (hi - lo) / 4);
+    headless::start(s);
 }
 
 // The computer players' last choices are keys of their own or "keep going".
@@ -80,43 +69,40 @@ std::string bots_fault() {
 }
 
 // Someone at the keyboard now and then steers the food and asks for a food wall.
-void keyboard() {
+std::string keyboard(std::mt19937& rng) {
     static const char arrows[4] = {72, 75, 77, 80};
-    if (plat::random(40) == 0) plat::fake::keys(std::string(1, '\0') + arrows[plat::random(4)]);
-    if (plat::random(60) == 0) plat::fake::keys("/");
+    std::string keys;
+    if (rng() % 40 == 0) keys += std::string(1, '\0') + arrows[rng() % 4];
+    if (rng() % 60 == 0) keys += "/";
+    return keys;
 }
 
 void soak(bool txt, uint32_t seed) {
-    TempDir dir;
-    std::filesystem::copy_file(std::string(TEST_DATA_DIR) + "/walls.txt", "walls.txt");
-    plat::fake::install();
-    plat::randseed(seed);
+    std::mt19937 rng(seed);
     Stats st;
     const long want = soak_ticks();
     while (st.ticks < want) {
-        new_game(txt);
-        plat::randseed(seed + static_cast<uint32_t>(st.games));
+        new_game(txt, rng);
         ++st.games;
         // A snake without room ends the game; the tick that found no room is not looked at.
-        const long len = pick(300, 5000);
+        const long len = std::uniform_int_distribution<long>(300, 5000)(rng);
         const std::string where = txt ? " (coiltxt)" : "";
         ASSERT_EQ(::arena.TD ? "" : arena_faults(), "") << "game " << st.games << where;
-        for (long t = 0; t < len && !::arena.TD && st.ticks < want; ++t) {
-            tick();
-            ++st.ticks;
-            ASSERT_EQ(::arena.TD ? "" : arena_faults(), "")
-                << "game " << st.games << ", tick " << t << where;
-            keyboard();
-            input_stage();
+        for (long t = 0; t < len && !headless::ended() && st.ticks < want; ++t) {
+            if (headless::tick_part()) {
+                ++st.ticks;
+                ASSERT_EQ(::arena.TD ? "" : arena_faults(), "")
+                    << "game " << st.games << ", tick " << t << where;
+            }
+            headless::input_part(keyboard(rng));
             ASSERT_EQ(bots_fault(), "") << "game " << st.games << ", tick " << t << where;
         }
         st.no_room += ::arena.TD;
         for (int i = 1; i <= 4; ++i) st.deaths += ::arena.DEATHI[i];
-        graph_done();
+        headless::finish();
     }
     std::printf("[ soak %s ] %ld ticks in %ld games (%ld without room), %ld deaths\n",
                 txt ? "coiltxt" : "coilgfx", st.ticks, st.games, st.no_room, st.deaths);
-    plat::fake::uninstall();
 }
 
 TEST(BotSoak, FourComputerPlayersKeepTheArenaSoundInCoilgfx) { soak(false, 1); }

@@ -12,6 +12,7 @@
 #include "platform/fake/fake.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
+#include "tests/support/players.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -22,10 +23,7 @@ protected:
         reset_all();
         plat::fake::install();
         plat::gfx::open(640, 480);
-        ::cfg.KE[1] = "wads";
-        ::cfg.KE[2] = "ijlk";
-        ::cfg.KE[3] = "tfhg";
-        ::cfg.KE[4] = "8465";
+        for (int p = 1; p <= 4; ++p) ::cfg.KE[p] = players::KEYS[p];
     }
     void TearDown() override {
         plat::gfx::close();

@@ -1,6 +1,7 @@
 #!/bin/bash
 # coiltxt in a hostile world: no terminal on one side; a terminal closed while the hangup
-# signal is blocked, in the menu, in the too-small wait and in a running game; Ctrl-S; an
+# signal is blocked, in the menu, in the too-small wait and in a running game; input that reads
+# as readable and gives nothing, in each wait of the program; Ctrl-S; an
 # abort; data files far larger than memory under a memory limit; two copies saving into one
 # folder at once; a settings file that is a link, or of a mode of its own. Each ends at once with a
 # clear report and a status that says so, or goes on; none spins, leaves the terminal raw, or
@@ -83,6 +84,42 @@ for state in menu too_small running; do
     [ "$(cat "$W/unseen")" = 0 ] || fail "closed terminal, $state: exit status $(cat "$W/unseen")"
     settings_whole || fail "closed terminal, $state: settings not written"
     echo "ok   terminal closed unseen: $state"
+done
+
+# ---- Input that reads as readable and gives nothing: a closed window, in every wait. ----
+# Someone puts the terminal back into line mode and its end-of-file character is typed: the
+# terminal does not hang up, but its input has ended.
+for state in menu prompt too_small paused running; do
+    fresh
+    tmux_start tmux-256color "$G" ./coiltxt
+    tmux_wait_for "MAIN MENU" 20 || fail "ended input, $state: no main menu"
+    case $state in
+        prompt)
+            tmux_keys 2
+            tmux_wait_for "$(str 31)2:" || fail "ended input: no prompt"
+            ;;
+        too_small)
+            tmux_resize 70 40
+            tmux_wait_for "at least 80 x 50" || fail "ended input: no size message"
+            ;;
+        paused | running)
+            tmux_keys 1
+            tmux_wait_row 1 "^┌─*┐$" 20 || fail "ended input: no game"
+            if [ "$state" = running ]; then
+                before=$(tmux_screen)
+                tmux_keys /
+                tmux_poll 10 _screen_moved "$before" || fail "ended input: the game did not go on"
+            fi
+            ;;
+    esac
+    mark_settings
+    stty -F "$(tmux_pane '#{pane_tty}')" icanon
+    tmux_keys C-d
+    status=$(tmux_wait_exit 5) || fail "ended input, $state: still running after 5 s"
+    [ "$status" = 0 ] || fail "ended input, $state: exit status $status"
+    tmux_terminal_restored || fail "ended input, $state: terminal not given back"
+    settings_whole || fail "ended input, $state: settings not written"
+    echo "ok   input ended, readable with nothing to read: $state"
 done
 
 # ---- Ctrl-S: flow control is off while the game runs and back on afterwards. ----

@@ -1,9 +1,10 @@
 #!/bin/bash
-# Every way out from every state of the programs. coiltxt (in tmux): SIGINT, SIGTERM and SIGHUP
-# end it with status 128 + the signal, give the terminal back, print nothing and leave the
-# settings file alone. coilgfx (under a virtual X server): closing the window ends it with
-# status 0 and the settings written, except on the damaged-files screen, where they are not;
-# the signals, SIGQUIT too, end it as they end coiltxt.
+# Every way out from every state of the programs. The signals, one table: SIGINT, SIGTERM, SIGHUP
+# and SIGQUIT end coiltxt (in tmux) and coilgfx (under a virtual X server) in each state with
+# status 128 + the signal, by the program's own exit (not killed by the signal, which would give
+# the shell the same status and nothing back), the terminal or the window given back, nothing
+# printed and the settings file left as it is. Closing coilgfx's window ends it with status 0
+# and the settings written, except on the damaged-files screen, where they are not.
 # The states: main menu, number prompt, settings page, paused game, running game, end screen,
 # key-entry dialogue halfway through, damaged-files (crash) screen.
 # $1: the game folder.
@@ -18,6 +19,24 @@ cp -r "$1"/. "$W/base"
 G=$W/g
 STATES="menu prompt page paused running end keys crash"
 str() { sed -n "${1}p" "$W/base/coilstrs.txt" | tr -d '\r'; }
+SIGNALS="INT TERM HUP QUIT"
+# The program runs under exit_kind.py, which tells how it ended ($W/end) and gives its process
+# id ($W/pid).
+RUN=(python3 "$(dirname "$0")/exit_kind.py" "$W")
+_started() { [ -s "$W/pid" ]; }
+program_pid() {
+    tmux_poll 20 _started || fail "the program did not start"
+    cat "$W/pid"
+}
+# ended_by_itself SIGNAL: the program ended by its own exit with 128 + SIGNAL.
+ended_by_itself() {
+    local end want
+    end=$(cat "$W/end" 2>/dev/null)
+    want="exit $((128 + $(kill -l "$1")))"
+    [ "$end" = "$want" ] && return 0
+    echo "ended by \"$end\", want \"$want\"" >&2
+    return 1
+}
 
 fresh() {
     rm -rf "$G"
@@ -76,21 +95,23 @@ txt_reach() {
 }
 
 for state in $STATES; do
-    for sig in INT TERM HUP; do
+    for sig in $SIGNALS; do
         fresh "$state"
-        tmux_start tmux-256color "$G" ./coiltxt
+        rm -f "$W/pid" "$W/end"
+        tmux_start tmux-256color "$G" "${RUN[@]}" ./coiltxt
         txt_reach "$state"
         mark_settings
-        kill -s "$sig" "$(tmux_pid)"
+        kill -s "$sig" "$(program_pid)"
         status=$(tmux_wait_exit 20) || fail "coiltxt $state $sig: no exit"
         want=$((128 + $(kill -l "$sig")))
         [ "$status" = "$want" ] || fail "coiltxt $state $sig: exit status $status, want $want"
+        ended_by_itself "$sig" || fail "coiltxt $state $sig: not its own exit"
         tmux_terminal_restored || fail "coiltxt $state $sig: terminal not given back"
         [ -z "$(tmux_screen | grep -v '^ *$')" ] || fail "coiltxt $state $sig: output after the end"
         [ "$(cat "$G/coil.cfg")" = $'stale\r' ] || fail "coiltxt $state $sig: settings written"
         tmux_stop
     done
-    echo "ok   coiltxt $state: INT TERM HUP"
+    echo "ok   coiltxt $state: $SIGNALS"
 done
 
 # ---- coilgfx ----
@@ -157,23 +178,25 @@ for state in $STATES; do
     fi
     echo "ok   coilgfx $state: window closed"
 done
-# SIGINT, SIGTERM, SIGHUP and SIGQUIT end coilgfx as they end coiltxt: at once, status 128 + the
-# signal, the window gone, nothing printed, the settings file left alone.
-for state in menu running crash; do
-    for sig in INT TERM HUP QUIT; do
+# The signals end coilgfx as they end coiltxt: at once, status 128 + the signal by its own exit,
+# the window gone, nothing printed, the settings file left alone.
+for state in menu prompt running crash; do
+    for sig in $SIGNALS; do
         fresh "$state"
-        (cd "$G" && exec ./coilgfx 2>"$W/err") &
+        rm -f "$W/pid" "$W/end"
+        (cd "$G" && exec "${RUN[@]}" ./coilgfx 2>"$W/err") &
         PID=$!
         gfx_reach "$state"
         mark_settings
-        kill -s "$sig" "$PID"
+        kill -s "$sig" "$(program_pid)"
         x_wait_exit "$PID"
         want=$((128 + $(kill -l "$sig")))
         [ "$X_STATUS" = "$want" ] || x_fail "coilgfx $state $sig: exit status $X_STATUS, want $want"
+        ended_by_itself "$sig" || x_fail "coilgfx $state $sig: not its own exit"
         x_wait_no_window coilgfx
         [ ! -s "$W/err" ] || x_fail "coilgfx $state $sig: $(cat "$W/err")"
         [ "$(cat "$G/coil.cfg")" = $'stale\r' ] || x_fail "coilgfx $state $sig: settings written"
     done
-    echo "ok   coilgfx $state: INT TERM HUP QUIT"
+    echo "ok   coilgfx $state: $SIGNALS"
 done
 echo "signals and window: ok"

@@ -7,6 +7,7 @@
 #include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"
+#include "game/headless.h"
 #include "platform/clock.h"
 #include "platform/fake/fake.h"
 #include "platform/graph.h"
@@ -21,6 +22,21 @@ using Loop = GameFixture;
 void tick_at(uint64_t t) {
     plat::advance_fake_clock(static_cast<uint32_t>(t - plat::ticks_ms()));
     CORRECT_DELAY();
+}
+
+// A game of snakes human players set up as the main menu's key '1' sets it up, in the fixture's
+// folder and through its settings file, left in its first pause; the rooms keep what the test
+// put in them.
+void set_up_game(int16_t snakes) {
+    headless::Setup s;
+    s.text = text_build;
+    s.settings = ::cfg;
+    s.settings.NUMP = snakes;
+    s.settings.NOFBTS = 0;
+    s.settings_file = true;
+    s.paused = true;
+    s.next_game = true;
+    headless::start(s);
 }
 
 void start_pacing() {
@@ -89,10 +105,7 @@ TEST_F(Loop, CalibrationKeepsTheDelayInRangeWhateverTheSettings) {
 }
 
 TEST_F(Loop, ATickWaitsAtMostTheLongestDelay) {
-    ::cfg.NUMP = 1;
-    ::cfg.NOFBTS = 0;
-    SCH();
-    game_setup();
+    set_up_game(1);
     struct Case {
         int32_t fdel;
         uint64_t waited;
@@ -107,10 +120,7 @@ TEST_F(Loop, ATickWaitsAtMostTheLongestDelay) {
 }
 
 TEST_F(Loop, GameStartsPausedWithEverythingDrawn) {
-    ::cfg.NUMP = 2;
-    ::cfg.NOFBTS = 0;
-    SCH();
-    game_setup();
+    set_up_game(2);
     EXPECT_TRUE(::game.PAUSE);
     EXPECT_TRUE(::arena.LI[1] && ::arena.LI[2] && !::arena.LI[3] && !::arena.LI[4]);
     for (int p = 1; p <= 2; ++p) {
@@ -124,14 +134,11 @@ TEST_F(Loop, GameStartsPausedWithEverythingDrawn) {
 }
 
 TEST_F(Loop, EveryGameCountsDeathsAndKillsFromZero) {
-    ::cfg.NUMP = 4;
-    ::cfg.NOFBTS = 0;
-    SCH();
     for (int p = 1; p <= 4; ++p) {
         ::arena.FRAGI[p] = static_cast<int16_t>(p);
         ::arena.DEATHI[p] = static_cast<int16_t>(p + 4);
     }
-    game_setup();
+    set_up_game(4);
     for (int p = 1; p <= 4; ++p) {
         EXPECT_EQ(::arena.FRAGI[p], 0) << p;
         EXPECT_EQ(::arena.DEATHI[p], 0) << p;
@@ -140,12 +147,9 @@ TEST_F(Loop, EveryGameCountsDeathsAndKillsFromZero) {
 }
 
 TEST_F(Loop, TheBorderIsWallOnAllFourSidesOpenOrClosed) {
-    ::cfg.NUMP = 1;
-    ::cfg.NOFBTS = 0;
     for (bool open : {false, true}) {
         ::cfg.TWALLS = open;
-        SCH();
-        game_setup();
+        set_up_game(1);
         int missing = 0;
         for (int x = 0; x < ::arena.HM; ++x)
             missing += (::arena.MAP[x][0] != 5) + (::arena.MAP[x][::arena.VM - 1] != 5);
@@ -179,10 +183,7 @@ TEST_F(Loop, WholeGameWithTwoHumans) {
 }
 
 TEST_F(Loop, DeadHumanComesBackOnlyAfterItsCountdownAndAKeyOfItsOwn) {
-    ::cfg.NUMP = 2;
-    ::cfg.NOFBTS = 0;
-    SCH();
-    game_setup();
+    set_up_game(2);
     ::game.PAUSE = false;
     // Kill snake 2 by hand: the way MOV leaves a dead snake.
     for (int i = 1; i <= ::arena.NV[2]; ++i) ::arena.MAP[::arena.PIX[2][i]][::arena.PIY[2][i]] = 0;
@@ -275,10 +276,7 @@ TEST_F(Loop, AfterAResolutionChangeTheGameFitsTheOpenScreen) {
 // A snake eats the food on a field it fills up: no cell is left for the next food, and the end
 // screen says so.
 TEST_F(Loop, NoRoomForTheFoodIsWhatTheEndScreenSays) {
-    ::cfg.NUMP = 1;
-    ::cfg.NOFBTS = 0;
-    SCH();
-    game_setup();
+    set_up_game(1);
     ASSERT_FALSE(::arena.TD);
     const int16_t ax = static_cast<int16_t>(::arena.PIX[1][1] + 1), ay = ::arena.PIY[1][1];
     for (int x = 0; x < ::arena.HM; ++x)

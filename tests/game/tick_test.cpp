@@ -10,10 +10,12 @@
 #include "controls/controls.h"
 #include "files/settings.h"
 #include "game/game.h"
+#include "game/headless.h"
 #include "platform/fake/fake.h"
 #include "tests/arena/arena_fixture.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/invariants.h"
+#include "tests/support/players.h"
 
 namespace {
 
@@ -22,12 +24,7 @@ protected:
     void SetUp() override {
         ArenaTest::SetUp();
         plat::fake::install();
-        ::cfg.KE[1] = "wads";
-        ::cfg.KE[2] = "ijlk";
-        ::cfg.KE[3] = "tfhg";
-        ::cfg.KE[4] = "8465";
-        ::cfg.NUMP = 2;
-        ::cfg.NOFBTS = 0;
+        players::four(::cfg, 2, 0);
     }
     void TearDown() override {
         plat::fake::uninstall();
@@ -194,17 +191,16 @@ using WholeGame = GameFixture;
 }
 
 TEST_F(WholeGame, MoreComputerPlayersThanSnakesLeaveTheOtherSlotsEmpty) {
-    ::cfg.NUMP = 1;
-    ::cfg.NOFBTS = 3;
-    ::cfg.NCYCLES = 128;
-    ::cfg.FDEL = 1;
-    SCH();
-    game_setup();
-    ::game.PAUSE = false;
+    headless::Setup s;
+    s.folder = TEST_DATA_DIR;
+    s.settings = headless::settings_of(TEST_DATA_DIR);
+    s.settings.NUMP = 1;
+    s.settings.NOFBTS = 3;
+    s.settings.NCYCLES = 128;
+    s.settings.FDEL = 1;
+    headless::start(s);
     bool slot_taken = false;
-    for (int p = 0; p < 300 && !::arena.EXT; ++p) {
-        tick();
-        input_stage();
+    for (int p = 0; p < 300 && headless::pass(); ++p) {
         ASSERT_TRUE(::arena.LI[1]);
         ASSERT_FALSE(::arena.LI[2] || ::arena.LI[3] || ::arena.LI[4]) << "pass " << p;
         ASSERT_EQ(arena_faults(), "") << "pass " << p;

@@ -8,6 +8,7 @@
 #include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"
+#include "game/headless.h"
 #include "game/record.h"
 #include "platform/clock.h"
 #include "platform/error.h"
@@ -21,87 +22,115 @@ namespace {
 
 const std::string ARROWS("\x48\x4b\x4d\x50", 4);
 
-void four_bots_kill() {
-    ::cfg.NCYCLES = 128;
-    ::cfg.FDEL = 8;
-    ::cfg.NUMP = 4;
-    ::cfg.NOFBTS = 4;
-    ::cfg.KMODE = true;
-    ::cfg.TNP = 10;
-    ::cfg.IMP = 0;
-    ::cfg.DHP = 0;
-    ::cfg.FLP_I = 40;
+void four_bots_kill(Config& c) {
+    c.NCYCLES = 128;
+    c.FDEL = 8;
+    c.NUMP = 4;
+    c.NOFBTS = 4;
+    c.KMODE = true;
+    c.TNP = 10;
+    c.IMP = 0;
+    c.DHP = 0;
+    c.FLP_I = 40;
 }
 
-void humans_effects() {
-    ::cfg.NCYCLES = 20;
-    ::cfg.FDEL = 50;
-    ::cfg.NUMP = 3;
-    ::cfg.NOFBTS = 1;
-    ::cfg.IMP = 8;
-    ::cfg.DHP = 8;
-    ::cfg.IMMC = 30;
-    ::cfg.DHHC = 30;
-    ::cfg.KBUF = true;
-    ::cfg.HL = false;
+void humans_effects(Config& c) {
+    c.NCYCLES = 20;
+    c.FDEL = 50;
+    c.NUMP = 3;
+    c.NOFBTS = 1;
+    c.IMP = 8;
+    c.DHP = 8;
+    c.IMMC = 30;
+    c.DHHC = 30;
+    c.KBUF = true;
+    c.HL = false;
 }
 
-void open_border_relative() {
-    ::cfg.NCYCLES = 25;
-    ::cfg.FDEL = 40;
-    ::cfg.NUMP = 2;
-    ::cfg.NOFBTS = 1;
-    ::cfg.TWALLS = true;
-    ::cfg.RC = true;
-    ::cfg.KBUF = false;
-    ::cfg.RP = true;
-    ::cfg.RESCODE = 2;
-    ::cfg.ES = 20;
+void open_border_relative(Config& c) {
+    c.NCYCLES = 25;
+    c.FDEL = 40;
+    c.NUMP = 2;
+    c.NOFBTS = 1;
+    c.TWALLS = true;
+    c.RC = true;
+    c.KBUF = false;
+    c.RP = true;
+    c.RESCODE = 2;
+    c.ES = 20;
 }
 
 // Cells so large that the arena is shorter than a new snake and the room it needs ahead.
-void no_room() {
-    ::cfg.NUMP = 4;
-    ::cfg.NOFBTS = 2;
-    ::cfg.ES = 64;
+void no_room(Config& c) {
+    c.NUMP = 4;
+    c.NOFBTS = 2;
+    c.ES = 64;
 }
 
-void more_bots_than_snakes() {
-    ::cfg.NCYCLES = 128;
-    ::cfg.FDEL = 8;
-    ::cfg.NUMP = 2;
-    ::cfg.NOFBTS = 4;
-    ::cfg.KMODE = true;
-    ::cfg.TWALLS = true;
-    ::cfg.TNP = 6;
-    ::cfg.IMP = 6;
-    ::cfg.DHP = 6;
-    ::cfg.IMMC = 40;
-    ::cfg.DHHC = 40;
+void more_bots_than_snakes(Config& c) {
+    c.NCYCLES = 128;
+    c.FDEL = 8;
+    c.NUMP = 2;
+    c.NOFBTS = 4;
+    c.KMODE = true;
+    c.TWALLS = true;
+    c.TNP = 6;
+    c.IMP = 6;
+    c.DHP = 6;
+    c.IMMC = 40;
+    c.DHHC = 40;
 }
 
-void arrows_relative_buffered() {
-    ::cfg.NCYCLES = 20;
-    ::cfg.FDEL = 50;
-    ::cfg.NUMP = 4;
-    ::cfg.NOFBTS = 2;
-    ::cfg.KE[4] = ARROWS;
-    ::cfg.RC = true;
-    ::cfg.KBUF = true;
-    ::cfg.DHP = 5;
-    ::cfg.DHHC = 60;
+void arrows_relative_buffered(Config& c) {
+    c.NCYCLES = 20;
+    c.FDEL = 50;
+    c.NUMP = 4;
+    c.NOFBTS = 2;
+    c.KE[4] = ARROWS;
+    c.RC = true;
+    c.KBUF = true;
+    c.DHP = 5;
+    c.DHHC = 60;
 }
 
-void shared_key_unbuffered() {
-    ::cfg.NCYCLES = 20;
-    ::cfg.FDEL = 50;
-    ::cfg.NUMP = 2;
-    ::cfg.NOFBTS = 0;
-    ::cfg.KE[1] = "wadx";
-    ::cfg.KE[2] = "ijlw";
-    ::cfg.KBUF = false;
-    ::cfg.KMODE = false;
-    ::cfg.TNP = 5;
+void shared_key_unbuffered(Config& c) {
+    c.NCYCLES = 20;
+    c.FDEL = 50;
+    c.NUMP = 2;
+    c.NOFBTS = 0;
+    c.KE[1] = "wadx";
+    c.KE[2] = "ijlw";
+    c.KBUF = false;
+    c.KMODE = false;
+    c.TNP = 5;
+}
+
+// Immunity from almost every food, lasting longer than a game: the first game ends with it
+// running.
+void second_game_bots(Config& c) {
+    c.NCYCLES = 20;
+    c.FDEL = 50;
+    c.NUMP = 4;
+    c.NOFBTS = 3;
+    c.IMP = 9;
+    c.IMMC = 400;
+    c.TNP = 2;
+    c.DHP = 3;
+    c.DHHC = 100;
+    c.KMODE = true;
+    c.KBUF = true;
+}
+
+void second_game_relative(Config& c) {
+    c.NCYCLES = 20;
+    c.FDEL = 50;
+    c.NUMP = 3;
+    c.NOFBTS = 2;
+    c.IMP = 9;
+    c.IMMC = 400;
+    c.DHP = 4;
+    c.DHHC = 80;
+    c.RC = true;
 }
 
 }  // namespace
@@ -115,6 +144,8 @@ const std::vector<Game>& games() {
         {"coiltxt_more_bots_than_snakes", true, 5678, 20000, 5, false, more_bots_than_snakes},
         {"coiltxt_arrows_relative_buffered", true, 6789, 30000, 6, true, arrows_relative_buffered},
         {"coiltxt_shared_key_unbuffered", true, 7890, 30000, 7, false, shared_key_unbuffered},
+        {"coilgfx_second_game", false, 8901, 15000, 8, false, second_game_bots, 15000},
+        {"coiltxt_second_game", true, 9012, 15000, 9, false, second_game_relative, 15000},
     };
     return all;
 }
@@ -124,30 +155,32 @@ void PrintTo(const Game& g, std::ostream* os) { *os << g.name; }
 std::string folder() { return GOLDEN_DIR; }
 
 void prepare(const Game& g) {
-    reset_all();
-    text_build = g.text;
     plat::set_throw_on_failure(true);
     plat::fake::install();
-    plat::advance_fake_clock(g.start_ms);
     for (const auto& e : std::filesystem::directory_iterator(TEST_DATA_DIR))
         std::filesystem::copy_file(e.path(), e.path().filename(),
                                    std::filesystem::copy_options::overwrite_existing);
-    ::strs.SPATH = "coilstrs.txt";
-    READ_STRINGS();
-    INIT();
-    g.settings();
-    SCH();
-    INIT();
-    GRAPH_INIT();
-    arena_size();
+    headless::Setup s;
+    s.text = g.text;
+    s.settings = headless::settings_of(".");
+    g.settings(s.settings);
+    s.seed = g.start_ms;
+    // As the main menu's key '1' starts a game.
+    s.settings_file = true;
+    headless::prepare(s);
 }
 
-void script(const Game& g) {
-    std::mt19937 rng(g.script_seed);
+namespace {
+
+// The keys of one game of g from t0 on the fake clock for length milliseconds: players' keys,
+// food walls and steering, pauses; then the bytes last (Esc among them) and Enter on the end
+// screen a second later.
+void game_keys(const Game& g, std::mt19937& rng, uint32_t t0, uint32_t length,
+               const std::string& last) {
     auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
     // A key that is in no key string takes the game out of its first pause.
-    plat::fake::keys_at(g.start_ms + 300, "x");
-    for (uint32_t t = g.start_ms + 500; t < g.start_ms + g.length_ms; t += 60 + pick(400)) {
+    plat::fake::keys_at(t0 + 300, "x");
+    for (uint32_t t = t0 + 500; t < t0 + length; t += 60 + pick(400)) {
         const int humans = ::cfg.NUMP - ::cfg.NOFBTS;
         const int what = pick(20);
         if (what < 2) {
@@ -169,8 +202,27 @@ void script(const Game& g) {
             plat::fake::keys_at(t, keys);
         }
     }
-    plat::fake::keys_at(g.start_ms + g.length_ms, "\x1b");
-    plat::fake::keys_at(g.start_ms + g.length_ms + 1000, "\r");
+    plat::fake::keys_at(t0 + length, last);
+    plat::fake::keys_at(t0 + length + 1000, "\r");
+}
+
+}  // namespace
+
+void script(const Game& g) {
+    std::mt19937 rng(g.script_seed);
+    uint32_t t0 = g.start_ms;
+    if (g.first_ms > 0) {
+        // The first game ends with a food wall asked for in the pass that Esc ends.
+        game_keys(g, rng, t0, g.first_ms, "/\x1b");
+        t0 += g.first_ms + 1000;
+    }
+    game_keys(g, rng, t0, g.length_ms, "\x1b");
+}
+
+void play_script(const Game& g) {
+    script(g);
+    if (g.first_ms > 0) run_game();
+    run_game();
 }
 
 std::string describe() {
@@ -191,19 +243,7 @@ std::string describe() {
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     for (const auto& l : lines) s += "| " + l + "\n";
     s += "arena (" + std::to_string(::arena.HM) + " x " + std::to_string(::arena.VM) + "):\n";
-    const int b = text_build ? 1 : 0;
-    for (int y = b; y < b + ::arena.VM; ++y) {
-        for (int x = b; x < b + ::arena.HM; ++x) {
-            const uint8_t v = on_grid(x, y) ? ::arena.MAP[x][y] : 5;
-            char c = v == 0 ? '.' : v == 5 ? '#' : static_cast<char>('0' + v);
-            if (v == 0 && x == ::food.XPI[1] && y == ::food.YPI[1]) c = '*';
-            for (int p = 1; p <= 4; ++p)
-                if (::arena.LI[p] && ::arena.PIX[p][1] == x && ::arena.PIY[p][1] == y && v == p)
-                    c = static_cast<char>('a' + p - 1);
-            s += c;
-        }
-        s += "\n";
-    }
+    for (const auto& row : headless::picture()) s += row + "\n";
     return s;
 }
 

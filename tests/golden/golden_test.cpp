@@ -2,14 +2,20 @@
 // scripts: both must end exactly as recorded.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "display/display.h"
+#include "files/messages.h"
+#include "files/strings.h"
 #include "game/game.h"
+#include "game/headless.h"
 #include "game/record.h"
+#include "platform/error.h"
 #include "platform/fake/fake.h"
+#include "platform/keyboard.h"
 #include "tests/golden/golden.h"
 #include "tests/support/tempdir.h"
 
@@ -49,29 +55,49 @@ protected:
 
 TEST_P(Golden, ReplayEndsAsRecorded) {
     const golden::Game& g = GetParam();
-    golden::prepare(g);
-    rec::load(golden::folder() + "/" + g.name + ".rec");
-    // The screen of the recording, as the program opens it before a replay.
-    rec::settings();
-    graph_done();
-    GRAPH_INIT();
-    play();
+    plat::set_throw_on_failure(true);
+    headless::Setup s;
+    s.text = TEXT;
+    s.folder = TEST_DATA_DIR;
+    headless::start_replay(golden::folder() + "/" + g.name + ".rec", s);
+    headless::run(UINT32_MAX);
     // A replay writes nothing.
-    EXPECT_FALSE(rec::save());
+    EXPECT_FALSE(headless::save_recording());
     EXPECT_FALSE(std::filesystem::exists(rec::LAST_FILE));
-    plat::fake::keys("\r");
+    plat::push_key('\r');
     end_screen();
-    EXPECT_EQ(golden::describe(), stored(g, ".txt")) << HINT;
+    // The end screen of the game, but for its last line: Enter after a replay ends the program.
+    std::string want = stored(g, ".txt");
+    const std::string menu = "\n| " + ::strs.STR_A[MSG_END_LAST] + "\n";
+    const std::size_t at = want.find(menu);
+    ASSERT_NE(at, std::string::npos);
+    want.replace(at, menu.size(), std::string("\n| ") + rec::REPLAY_END_LINE + "\n");
+    EXPECT_EQ(golden::describe(), want) << HINT;
     EXPECT_TRUE(rec::outcome_now() == rec::current().outcome) << HINT;
 }
 
 TEST_P(Golden, PlayingTheScriptAgainRecordsTheSameGame) {
     const golden::Game& g = GetParam();
     golden::prepare(g);
-    golden::script(g);
-    run_game();
+    golden::play_script(g);
     EXPECT_EQ(golden::describe(), stored(g, ".txt")) << HINT;
     EXPECT_TRUE(TempDir::read(rec::LAST_FILE) == stored(g, ".rec")) << HINT;
+}
+
+// A second game of a program run starts from what the first one left: immunity still running
+// and a food wall asked for in its last pass are in its recording, and replayed from there.
+TEST(GoldenSecondGame, StartsWithTheImmunityAndTheFoodWallTheFirstLeft) {
+    int second_games = 0;
+    for (const auto& g : ours()) {
+        if (g.first_ms == 0) continue;
+        ++second_games;
+        const rec::Start st = rec::parse(stored(g, ".rec"), TEXT).start;
+        EXPECT_TRUE(st.ww) << g.name;
+        int immune = 0;
+        for (int p = 1; p <= 4; ++p) immune += st.imc[p] > 0;
+        EXPECT_GT(immune, 0) << g.name;
+    }
+    EXPECT_GT(second_games, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, Golden, ::testing::ValuesIn(ours()),

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The Debian package as a system and a player meet it: built by dpkg-buildpackage (without the
-# tests, which `make test` runs on the same tree), lintian with no error or warning left, the
-# desktop entry, the software-centre data and both manual pages valid; installed with dpkg, both
+# tests, which `make test` runs on the same tree) from a copy without npm packages, lintian with
+# no error or warning left, both desktop entries, the icons, the documents, the software-centre
+# data (pedantic, no network) and both manual pages valid; installed with dpkg, both
 # programs played from /usr/games by an unprivileged user (the main menu, a game started and
 # ended, 9 to quit, the game folder made under their home and theirs), then removed and purged
 # with nothing of the package left but that game folder.
@@ -63,16 +64,35 @@ lintian --info --display-info --pedantic --display-experimental --show-overrides
     fail "lintian: $(cat "$work/lintian.log")"
 grep -v '^N:' "$work/lintian.log" | grep -v 'root privileges' | sed 's/^/lintian: /'
 
+# The copy the package was built from holds no npm packages of the browser tests.
+copy=$build/deb/coil-$version
+[ -d "$copy" ] || fail "no build copy $copy"
+[ -z "$(find "$copy" -name node_modules -print -quit)" ] || fail "node_modules in $copy"
+
 # The documents, from the package's own files.
 root=$work/root
 dpkg-deb -x "$deb" "$root" || fail "cannot unpack $deb"
-desktop-file-validate "$root/usr/share/applications/coilgfx.desktop" ||
-    fail "the desktop entry does not validate"
-grep -qxF 'Exec="/usr/games/coilgfx"' "$root/usr/share/applications/coilgfx.desktop" ||
-    fail "the desktop entry starts $(grep Exec= "$root/usr/share/applications/coilgfx.desktop")"
+for program in coilgfx coiltxt; do
+    entry=$root/usr/share/applications/$program.desktop
+    desktop-file-validate "$entry" || fail "the desktop entry of $program does not validate"
+    grep -qxF "Exec=\"/usr/games/$program\"" "$entry" ||
+        fail "the desktop entry of $program starts $(grep Exec= "$entry")"
+done
+grep -qx 'Terminal=true' "$root/usr/share/applications/coiltxt.desktop" ||
+    fail "the desktop entry of coiltxt opens no terminal"
+for size in 16x16 32x32 48x48 64x64 128x128 256x256; do
+    [ -f "$root/usr/share/icons/hicolor/$size/apps/coilgfx.png" ] || fail "no $size icon"
+done
+[ -f "$root/usr/share/icons/hicolor/scalable/apps/coilgfx.svg" ] || fail "no scalable icon"
+for doc in README.md behaviour.md recording.md; do
+    [ -f "$root/usr/share/doc/coil/$doc.gz" ] || [ -f "$root/usr/share/doc/coil/$doc" ] ||
+        fail "$doc is not in /usr/share/doc/coil"
+done
+cmp -s "$root/usr/share/doc/coil/copyright" "$top/debian/copyright" || fail "no copyright file"
 metainfo=$(ls "$root"/usr/share/metainfo/*.metainfo.xml)
-appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
+appstreamcli validate --pedantic --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
     fail "the software-centre data does not validate: $(cat "$work/appstream.log")"
+sed 's/^/appstream: /' "$work/appstream.log"
 grep -q '<launchable type="desktop-id">coilgfx.desktop</launchable>' "$metainfo" ||
     fail "the software-centre data does not name the desktop entry"
 grep -q "<release version=\"$version\"" "$metainfo" ||
@@ -83,7 +103,8 @@ for page in coilgfx coiltxt; do
     text=$(MANWIDTH=80 man --warnings -l "$file" 2>"$work/man.err") ||
         fail "man $page: $(cat "$work/man.err")"
     [ -s "$work/man.err" ] && fail "man $page warns: $(cat "$work/man.err")"
-    for section in SYNOPSIS "THE GAME FOLDER" "KEYS IN A GAME" MENUS "EXIT STATUS" FILES; do
+    for section in SYNOPSIS OPTIONS "THE GAME FOLDER" "KEYS IN A GAME" MENUS "THE WINDOW" \
+        "THE TERMINAL" "GAME CONTROLLERS" REPLAYS "EXIT STATUS" FILES "SEE ALSO"; do
         grep -q "^$section" <<<"$text" || fail "man $page has no $section"
     done
     grep -qF "coil $version" <<<"$text" || fail "man $page is not for version $version"

@@ -62,6 +62,43 @@ test('the page shows the main menu', async () => {
   await page.done();
 });
 
+test('a key pressed during a long wait of the page ends it at once', async () => {
+  const page = await visit();
+  await b.waitMenu(page);
+  await page.evaluate(() => {
+    // The program's waits for a key are stretched to 2 s: only the key can end one soon.
+    const wait = Module.coilWait;
+    window.coilWaits = [];
+    Module.coilWait = (ms) => {
+      const w = { ms: ms >= 400 ? 2000 : ms, start: performance.now(), end: null };
+      coilWaits.push(w);
+      return wait(w.ms).then(() => {
+        w.end = performance.now();
+      });
+    };
+    window.coilKeysAt = [];
+    window.addEventListener('keydown', () => coilKeysAt.push(performance.now()), true);
+  });
+  for (let round = 0; round < 3; ++round) {
+    await b.until(page, 'a wait of 2 s under way', () => {
+      const w = coilWaits.at(-1);
+      return w && w.ms === 2000 && w.end === null;
+    });
+    // A key the main menu ignores.
+    await b.keys(page, 'z');
+    const wait = await b.until(page, 'the wait the key came in, ended', () => {
+      const k = coilKeysAt.at(-1);
+      const w = k !== undefined && coilWaits.find((w) => w.start <= k && (w.end ?? k) >= k);
+      return w && w.end !== null && { ms: w.ms, late: w.end - k, left: w.start + w.ms - k };
+    });
+    assert.equal(wait.ms, 2000, 'the key came in a wait of 2 s');
+    assert.ok(wait.late <= 100,
+      `the wait ended ${Math.round(wait.late)} ms after the key, ${Math.round(wait.left)} ms before its time`);
+  }
+  await b.waitMenu(page);
+  await page.done();
+});
+
 test('Alt+Enter toggles full screen', async () => {
   const page = await visit();
   await b.waitMenu(page);
@@ -71,7 +108,7 @@ test('Alt+Enter toggles full screen', async () => {
     await page.keyboard.up('Alt');
   };
   await altEnter();
-  await b.until(page, 'full screen', () => document.fullscreenElement?.id === 'screen');
+  await b.until(page, 'full screen', () => document.fullscreenElement?.id === 'app');
   await altEnter();
   await b.until(page, 'back from full screen', () => document.fullscreenElement === null);
   await b.waitMenu(page);

@@ -7,11 +7,15 @@ import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
 export const CHROMIUM = process.env.COIL_CHROMIUM || '/usr/bin/chromium';
+// COIL_BROWSER=firefox: firefox-esr through WebDriver BiDi instead (COIL_FIREFOX: its path).
+export const BROWSER = process.env.COIL_BROWSER === 'firefox' ? 'firefox' : 'chrome';
+export const FIREFOX = process.env.COIL_FIREFOX || '/usr/bin/firefox-esr';
 export const TIMEOUT_MS = 20000;
 
 const TYPES = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
+  '.data': 'application/octet-stream', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
 // Serves the folder on 127.0.0.1 at a free port, as any static web server would.
@@ -42,6 +46,13 @@ export function serve(dir) {
 
 // Chromium without any traffic of its own; the sandbox needs a user other than root.
 export async function launch() {
+  if (BROWSER === 'firefox') {
+    const browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: FIREFOX, headless: true,
+      defaultViewport: { width: 800, height: 600 },
+    });
+    return { browser, close: () => browser.close() };
+  }
   const args = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--no-first-run', '--disable-gpu', '--mute-audio'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');

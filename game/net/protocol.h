@@ -1,0 +1,107 @@
+#pragma once
+// The messages of network play, as bytes: one encoder and one parser for each. A parser takes
+// a whole message, checks every length and every value against its limit, and says false for
+// anything else, taking in nothing. docs/protocol.md describes them.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "game/record.h"
+
+namespace netp {
+
+constexpr uint16_t PROTOCOL_VERSION = 1;
+constexpr uint16_t DEFAULT_PORT = 7373;
+// The input delay that suits a network at home.
+constexpr uint16_t DEFAULT_DELAY_MS = 60;
+constexpr uint16_t MAX_DELAY_MS = 1000;
+
+// The programs, as the handshake names them.
+constexpr uint8_t PROGRAM_GFX = 1, PROGRAM_TXT = 2;
+// ENet's connect data: the protocol and the program, refused before anything else.
+constexpr uint32_t connect_data(uint8_t program) {
+    return static_cast<uint32_t>(PROTOCOL_VERSION) << 8 | program;
+}
+// Why a connection was ended (ENet's disconnect data).
+enum Reason : uint32_t {
+    R_NONE = 0,
+    R_HOST_ENDED = 1,  // the host's player quit
+    R_REFUSED = 2,     // the handshake was refused (a REFUSE came first, or the connect data)
+    R_LEFT = 3,        // the client left
+    R_SLOW = 4,        // the handshake was not finished in time
+};
+
+// Limits of the fields.
+constexpr std::size_t MAX_NAME = 12;
+constexpr std::size_t MAX_VERSION = 32;
+constexpr std::size_t MAX_REASON = 200;
+constexpr std::size_t MAX_KEYS = 4;  // keys of one KEYS message
+constexpr std::size_t MAX_START = 15 * 1024;
+
+enum Kind : uint8_t {
+    HELLO = 1,  // client -> host
+    KEYS = 2,
+    WELCOME = 16,  // host -> client
+    REFUSE = 17,
+    START = 18,
+    PASS = 19,
+    END = 20,
+};
+
+// The first byte of a message; 0 for an empty one.
+uint8_t kind_of(std::string_view m);
+
+struct Hello {
+    uint16_t protocol = PROTOCOL_VERSION;
+    uint8_t program = 0;
+    std::string version, rules, name;
+};
+struct Keys {
+    uint32_t pass = 0;  // the last pass the client's screen showed
+    std::string keys;   // 1 .. MAX_KEYS key bytes
+};
+struct Welcome {
+    std::string host_name;
+};
+struct Refuse {
+    uint16_t protocol = PROTOCOL_VERSION;
+    uint8_t program = 0;
+    std::string version, rules, reason;
+};
+struct Start {
+    uint8_t seat = 0;  // the receiver's player, 0: it watches
+    uint16_t delay_ms = 0, delay_passes = 0;
+    std::string names[5];  // the remote players' names by player, empty for the host's own
+    std::string start;     // the recording's start: a recording file without passes
+};
+struct Pass {
+    uint32_t pass = 0;  // 1 for the first pass of a game
+    std::string keys;   // the key bytes the host's input stage read in it
+};
+
+void encode(const Hello& m, std::string& out);
+void encode(const Keys& m, std::string& out);
+void encode(const Welcome& m, std::string& out);
+void encode(const Refuse& m, std::string& out);
+void encode(const Start& m, std::string& out);
+void encode(const Pass& m, std::string& out);
+void encode(const rec::Outcome& m, std::string& out);  // END
+
+bool parse(std::string_view in, Hello& m);
+bool parse(std::string_view in, Keys& m);
+bool parse(std::string_view in, Welcome& m);
+bool parse(std::string_view in, Refuse& m);
+bool parse(std::string_view in, Start& m);
+bool parse(std::string_view in, Pass& m);
+bool parse(std::string_view in, rec::Outcome& m);
+
+// A name as the game keeps it: printable ASCII only (the rest dropped), at most MAX_NAME.
+std::string clean_name(std::string_view s);
+
+// A pass stream of one count per pass turned into the recording's own form, where a run of
+// empty passes is one count (docs/recording.md).
+std::string merge_runs(const std::string& per_pass);
+// Appends one pass to a stream of one count per pass.
+void append_pass(std::string& stream, std::string_view keys);
+
+}  // namespace netp

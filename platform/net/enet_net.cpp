@@ -1,0 +1,175 @@
+// The transport through ENet: one host object (a listening host or a client with its one
+// peer), one channel, every message reliable and flushed as soon as it is queued.
+#include <enet/enet.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/net/net.h"
+
+namespace plat::net {
+
+namespace {
+
+ENetHost* host = nullptr;
+void (*handler)(const Event&) = nullptr;
+// Within the handler: a message handed on by service is not taken again before it returns.
+bool servicing = false;
+
+bool start() {
+    static bool ready = false;
+    if (!ready && enet_initialize() != 0) return false;
+    ready = true;
+    return true;
+}
+
+void limit(ENetHost* h) {
+    h->duplicatePeers = PEERS_PER_ADDRESS;
+    h->maximumPacketSize = MAX_PACKET;
+    h->maximumWaitingData = MAX_WAITING;
+}
+
+int slot(const ENetPeer* p) { return static_cast<int>(p - host->peers); }
+
+ENetPeer* peer_at(int i) {
+    if (!host || i < 0 || static_cast<std::size_t>(i) >= host->peerCount) return nullptr;
+    ENetPeer* p = &host->peers[i];
+    return p->state == ENET_PEER_STATE_CONNECTED ? p : nullptr;
+}
+
+}  // namespace
+
+bool listen(const std::string& address, uint16_t port, std::string& error) {
+    if (!start()) {
+        error = "cannot start the network";
+        return false;
+    }
+    ENetAddress a{};
+    a.host = ENET_HOST_ANY;
+    a.port = port;
+    if (!address.empty() && enet_address_set_host_ip(&a, address.c_str()) != 0) {
+        error = "\"" + address + "\" is not an IPv4 address";
+        return false;
+    }
+    host = enet_host_create(&a, MAX_PEERS, 1, 0, 0);
+    if (!host) {
+        error = "cannot listen on UDP port " + std::to_string(port) +
+                (address.empty() ? "" : " of " + address) + " (is it in use?)";
+        return false;
+    }
+    limit(host);
+    return true;
+}
+
+bool connect(const std::string& address, uint16_t port, uint32_t data, std::string& error) {
+    if (!start()) {
+        error = "cannot start the network";
+        return false;
+    }
+    ENetAddress a{};
+    if (enet_address_set_host(&a, address.c_str()) != 0) {
+        error = "cannot find the host \"" + address + "\"";
+        return false;
+    }
+    a.port = port;
+    host = enet_host_create(nullptr, 1, 1, 0, 0);
+    if (!host) {
+        error = "cannot open a UDP socket";
+        return false;
+    }
+    limit(host);
+    ENetPeer* p = enet_host_connect(host, &a, 1, data);
+    if (!p) {
+        error = "cannot connect to " + address;
+        return false;
+    }
+    enet_peer_timeout(p, 0, TIMEOUT_MIN_MS, TIMEOUT_MAX_MS);
+    enet_host_flush(host);
+    return true;
+}
+
+void set_handler(void (*h)(const Event&)) { handler = h; }
+
+void service() {
+    if (!host || servicing) return;
+    servicing = true;
+    ENetEvent e;
+    while (host && enet_host_service(host, &e, 0) > 0) {
+        Event out{EventKind::came, slot(e.peer), 0, {}};
+        switch (e.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            enet_peer_timeout(e.peer, 0, TIMEOUT_MIN_MS, TIMEOUT_MAX_MS);
+            out.data = e.data;
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            out.kind = EventKind::message;
+            out.bytes = std::string_view(reinterpret_cast<const char*>(e.packet->data),
+                                         e.packet->dataLength);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            out.kind = EventKind::went;
+            out.data = e.data;
+            break;
+        default: continue;
+        }
+        if (handler) handler(out);
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+    }
+    servicing = false;
+}
+
+void send(int peer, std::string_view bytes) {
+    ENetPeer* p = peer_at(peer);
+    if (!p) return;
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (!packet) return;
+    if (enet_peer_send(p, 0, packet) != 0) enet_packet_destroy(packet);
+    enet_host_flush(host);
+}
+
+void disconnect(int peer, uint32_t reason) {
+    if (ENetPeer* p = peer_at(peer)) {
+        enet_peer_disconnect_later(p, reason);
+        enet_host_flush(host);
+    }
+}
+
+void close_all(uint32_t reason, int ms) {
+    if (!host) return;
+    handler = nullptr;
+    bool any = false;
+    for (std::size_t i = 0; i < host->peerCount; ++i) {
+        ENetPeer* p = &host->peers[i];
+        if (p->state == ENET_PEER_STATE_DISCONNECTED) continue;
+        enet_peer_disconnect(p, reason);
+        any = true;
+    }
+    // The other sides hear it once their acknowledgements come back, or the time is up.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    ENetEvent e;
+    while (any && std::chrono::steady_clock::now() < end) {
+        const int n = enet_host_service(host, &e, 10);
+        if (n < 0) break;
+        if (n > 0 && e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+        any = false;
+        for (std::size_t i = 0; i < host->peerCount; ++i)
+            if (host->peers[i].state != ENET_PEER_STATE_DISCONNECTED) any = true;
+    }
+    enet_host_destroy(host);
+    host = nullptr;
+}
+
+std::string address_of(int peer) {
+    ENetPeer* p = peer_at(peer);
+    if (!p) return "";
+    char ip[32] = "?";
+    enet_address_get_host_ip(&p->address, ip, sizeof ip);
+    return std::string(ip) + ":" + std::to_string(p->address.port);
+}
+
+bool running() { return host != nullptr; }
+
+int socket_fd() { return host ? static_cast<int>(host->socket) : -1; }
+
+}  // namespace plat::net

@@ -1,0 +1,50 @@
+#pragma once
+// Network play's transport: datagrams over UDP through ENet, IPv4 only. Above it the game sees
+// peers that come and go and messages that arrive, and sends messages, each reliable and in
+// order. The socket joins the back end's one sleep (the game gives socket_fd to
+// plat::set_wait_fd): what arrives is taken at every wait point and handed to the handler the
+// game installed.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plat::net {
+
+// Limits of the host: peers ENet takes before any handshake (a little more than the game's
+// connections, so that the game itself can say no), peers from one address, the largest
+// message and the data that may wait for one peer.
+constexpr int MAX_PEERS = 20;
+constexpr int PEERS_PER_ADDRESS = 4;
+constexpr std::size_t MAX_PACKET = 16 * 1024;
+constexpr std::size_t MAX_WAITING = 64 * 1024;
+// A peer that answers nothing for this long is gone.
+constexpr uint32_t TIMEOUT_MIN_MS = 2000, TIMEOUT_MAX_MS = 4000;
+
+enum class EventKind { came, message, went };
+struct Event {
+    EventKind kind;
+    int peer;                // the peer's slot, 0 .. MAX_PEERS - 1
+    uint32_t data = 0;       // came: the connect data; went: the reason the other side gave
+    std::string_view bytes;  // message: valid only during the handler
+};
+
+// Listens on address (empty: every address of the machine) and port; false with the reason.
+bool listen(const std::string& address, uint16_t port, std::string& error);
+// Connects to a host, with data as the connect data; the handler learns of the connection.
+bool connect(const std::string& address, uint16_t port, uint32_t data, std::string& error);
+void set_handler(void (*handler)(const Event&));
+// Takes what arrived and keeps ENet's timers; the wait point calls it, tests may too.
+void service();
+// Sends one reliable message and flushes it at once. A peer that is gone is ignored.
+void send(int peer, std::string_view bytes);
+// Ends a connection after what is queued for it, with a reason code for the other side.
+void disconnect(int peer, uint32_t reason);
+// Every connection ended with the reason, waiting at most ms for the other sides to hear it.
+void close_all(uint32_t reason, int ms);
+// The peer's address as "a.b.c.d:port".
+std::string address_of(int peer);
+bool running();
+// The socket, for the wait point's sleep; -1 when there is none.
+int socket_fd();
+
+}  // namespace plat::net

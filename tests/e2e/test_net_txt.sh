@@ -1,0 +1,191 @@
+#!/bin/bash
+# Network play of coiltxt over loopback: a host and two clients, each in a terminal of its own
+# (tmux). The first client takes the one human seat, the second watches. The seated client's
+# keys steer its snake, the host's keyboard cannot press that seat's keys, the watcher's keys
+# go nowhere; the paused arena and the end screen are the same on all three screens, both
+# clients keep the host's recording byte for byte, and each replays it to the same end screen.
+# The host ending lets the clients end with status 0; a host killed mid-game ends its client
+# with status 1 and "the host has gone", its terminal restored.
+# $1: the game folder.
+set -u
+. "$(dirname "$0")/lib_tmux.sh"
+
+ROOT=$(mktemp -d)
+PORT=$((20000 + $$ % 20000))
+SOCK_BASE="coil-e2e-net-$$"
+declare -A DIRS=()
+
+# use NAME: the tmux functions act on that program's terminal from now on.
+use() {
+    TMUX_SOCK="$SOCK_BASE-$1"
+    TMUX_DIR=${DIRS[$1]-}
+}
+start() {
+    local name=$1
+    shift
+    use "$name"
+    TMUX_DIR=""
+    tmux_start tmux-256color "$ROOT/$name" "$@"
+    DIRS[$name]=$TMUX_DIR
+}
+stop_all() {
+    for n in h a b; do
+        use "$n"
+        tmux_stop
+    done
+    rm -rf "$ROOT"
+}
+trap stop_all EXIT
+
+for n in h a b; do
+    cp -r "$1"/. "$ROOT/$n"
+    # 20 ticks a second; three snakes, two of them computer players: the human seat is
+    # player 3 (keys i j l k).
+    sed -i -e '1s/.*/20\r/' -e '2s/.*/50\r/' -e '3s/.*/3\r/' -e '4s/.*/2\r/' "$ROOT/$n/coil.cfg"
+done
+
+# The key bytes of a recording's passes, one per line as hex.
+stream_keys() {
+    python3 - "$1" <<'PY'
+import struct, sys
+b = open(sys.argv[1], "rb").read()
+p = 8 + 2 + 1 + 2 + 4 + 8
+for _ in range(4):
+    p += 1 + b[p]
+p += 3 + 6 + 1 + 2 + 2 + 4 + 1 + 4 + 4 + 2 + 1 + 4 * 6
+def count():
+    global p
+    v, s = 0, 0
+    while True:
+        c = b[p]; p += 1
+        v |= (c & 0x7F) << s; s += 7
+        if not c & 0x80:
+            return v
+cells = 81 * 61
+while cells > 0:
+    cells -= count()
+    p += 1
+n = struct.unpack_from("<I", b, p)[0]
+p += 4
+end = p + n
+while p < end:
+    v = count()
+    if v % 2:
+        for c in b[p:p + v // 2]:
+            print("%02x" % c)
+        p += v // 2
+PY
+}
+
+same_screens() {
+    local s
+    use h
+    s=$(tmux_screen)
+    use a
+    [ "$(tmux_screen)" = "$s" ] || return 1
+    use b
+    [ "$(tmux_screen)" = "$s" ]
+}
+
+start h ./coiltxt --host 127.0.0.1:$PORT --name hoster
+tmux_wait_for "MAIN MENU" || fail "no main menu on the host"
+start a ./coiltxt --join 127.0.0.1:$PORT --name alice
+tmux_wait_for "Waiting for the host" || fail "the first client shows no waiting screen"
+tmux_wait_for "hoster" || fail "the waiting screen does not name the host"
+start b ./coiltxt --join 127.0.0.1:$PORT --name bob
+tmux_wait_for "Waiting for the host" || fail "the second client shows no waiting screen"
+
+use h
+tmux_keys 1
+for n in h a b; do
+    use "$n"
+    tmux_wait_row 1 "^┌─*┐$" || fail "no arena on $n"
+done
+# The host's keys of the remote seat are not pressed; the watcher's go nowhere. The seated
+# client's first key ends the wait at the start.
+use h
+tmux_keys k k
+use b
+tmux_keys i i
+use a
+tmux_keys j
+use h
+first=$(tmux_screen)
+changed() { [ "$(tmux_screen)" != "$first" ]; }
+tmux_poll 10 changed || fail "the game did not start"
+use a
+tmux_keys l
+use a
+tmux_keys p
+tmux_poll 10 same_screens || fail "the arena paused by the client differs between the screens"
+use h
+paused1=$(tmux_screen)
+# The host resumes; later the host pauses again, and the screens agree again.
+tmux_keys p
+changed1() { [ "$(tmux_screen)" != "$paused1" ]; }
+tmux_poll 10 changed1 || fail "the host's p did not resume"
+use a
+tmux_keys i
+use h
+tmux_keys p
+tmux_poll 10 same_screens || fail "the arena paused by the host differs between the screens"
+use h
+tmux_keys Escape
+for n in h a b; do
+    use "$n"
+    tmux_wait_for "Press Enter" || fail "no end screen on $n"
+done
+tmux_poll 10 same_screens || fail "the end screens differ"
+use h
+played=$(tmux_screen)
+for n in a b; do
+    cmp -s "$ROOT/h/last.rec" "$ROOT/$n/last.rec" || fail "the last.rec of $n differs from the host's"
+done
+keys=$(stream_keys "$ROOT/h/last.rec")
+grep -qx 6a <<<"$keys" || fail "the seated client's j is not in the recording"
+grep -qx 6c <<<"$keys" || fail "the seated client's l is not in the recording"
+! grep -qx 6b <<<"$keys" || fail "the host's keyboard pressed the remote seat's k"
+
+# The host quits: both clients end with status 0 and give the terminal back.
+use h
+tmux_keys Enter
+tmux_wait_for "MAIN MENU" || fail "the host is not back at its menu"
+tmux_keys 9
+status=$(tmux_wait_exit) || fail "the host did not end"
+[ "$status" = 0 ] || fail "host exit status $status"
+for n in a b; do
+    use "$n"
+    status=$(tmux_wait_exit 10) || fail "client $n did not end after the host"
+    [ "$status" = 0 ] || fail "client $n exit status $status after the host ended"
+    tmux_terminal_restored || fail "client $n did not give the terminal back"
+done
+
+# Each recording replays to the same end screen, but for its last line (Enter ends a replay).
+but_enter() { grep -v "Press Enter"; }
+for n in h a b; do
+    start "$n" ./coiltxt --replay last.rec
+    tmux_wait_for "Press Enter to end the program" 60 ||
+        fail "the replay of $n did not reach its end screen"
+    [ "$(tmux_screen | but_enter)" = "$(but_enter <<<"$played")" ] ||
+        fail "the replay of $n ended differently"
+    tmux_keys Enter
+    tmux_wait_exit >/dev/null || fail "no exit after the replay of $n"
+done
+
+# A host killed in the middle of a game: its client says so and ends with status 1.
+start h ./coiltxt --host 127.0.0.1:$PORT
+tmux_wait_for "MAIN MENU" || fail "no main menu on the second host"
+start a ./coiltxt --join 127.0.0.1:$PORT
+tmux_wait_for "Waiting for the host" || fail "no waiting screen at the second join"
+use h
+tmux_keys 1
+use a
+tmux_wait_row 1 "^┌─*┐$" || fail "no arena on the client of the second host"
+use h
+kill -KILL "$(tmux_pid)"
+use a
+status=$(tmux_wait_exit 10) || fail "the client did not end after its host was killed"
+[ "$status" = 1 ] || fail "client exit status $status after its host was killed"
+tmux_terminal_restored || fail "the client did not give the terminal back"
+tmux_wait_for "the host has gone" || fail "the client did not say that the host has gone"
+exit 0

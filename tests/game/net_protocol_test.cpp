@@ -1,0 +1,183 @@
+// The messages of network play: each encoder's bytes read back as the same message, every cut
+// and every value beyond its limit is refused, the pass stream is merged into the recording's
+// own runs, and the command lines of hosting and joining are read or refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/net/netplay.h"
+#include "game/net/protocol.h"
+
+namespace {
+
+template <class M>
+std::string bytes_of(const M& m) {
+    std::string out;
+    netp::encode(m, out);
+    return out;
+}
+
+// Every message cut short, or with a byte more, is refused.
+template <class M>
+void refuses_cuts(const std::string& whole) {
+    M m;
+    ASSERT_TRUE(netp::parse(whole, m));
+    for (std::size_t n = 0; n < whole.size(); ++n)
+        EXPECT_FALSE(netp::parse(whole.substr(0, n), m)) << "cut to " << n;
+    EXPECT_FALSE(netp::parse(whole + 'x', m));
+}
+
+TEST(NetProtocol, EveryMessageReadsBackAndRefusesItsCuts) {
+    netp::Hello h{1, netp::PROGRAM_TXT, "1.0.0", "0123456789abcdef", "alice"};
+    netp::Hello h2;
+    ASSERT_TRUE(netp::parse(bytes_of(h), h2));
+    EXPECT_EQ(h2.name, "alice");
+    EXPECT_EQ(h2.rules, h.rules);
+    EXPECT_EQ(h2.program, netp::PROGRAM_TXT);
+    refuses_cuts<netp::Hello>(bytes_of(h));
+
+    netp::Keys k{4711, "ip"}, k2;
+    ASSERT_TRUE(netp::parse(bytes_of(k), k2));
+    EXPECT_EQ(k2.pass, 4711u);
+    EXPECT_EQ(k2.keys, "ip");
+    refuses_cuts<netp::Keys>(bytes_of(k));
+
+    netp::Start s;
+    s.seat = 3;
+    s.delay_ms = 60;
+    s.delay_passes = 2;
+    s.names[3] = "bob";
+    s.start = std::string("COILREC\x1a", 8) + std::string(300, '\x01');
+    netp::Start s2;
+    ASSERT_TRUE(netp::parse(bytes_of(s), s2));
+    EXPECT_EQ(s2.seat, 3);
+    EXPECT_EQ(s2.names[3], "bob");
+    EXPECT_EQ(s2.start, s.start);
+    refuses_cuts<netp::Start>(bytes_of(s));
+
+    // A pass with an extended key in it, and an empty pass of a few bytes.
+    netp::Pass p{9, std::string("\0Hw", 3)}, p2;
+    ASSERT_TRUE(netp::parse(bytes_of(p), p2));
+    EXPECT_EQ(p2.keys, p.keys);
+    EXPECT_LE(bytes_of(netp::Pass{1, ""}).size(), 8u);
+    refuses_cuts<netp::Pass>(bytes_of(p));
+
+    rec::Outcome o;
+    o.passes = 300;
+    o.deathi[2] = 4;
+    o.fragi[3] = -1;
+    rec::Outcome o2;
+    ASSERT_TRUE(netp::parse(bytes_of(o), o2));
+    EXPECT_EQ(o2, o);
+    refuses_cuts<rec::Outcome>(bytes_of(o));
+
+    refuses_cuts<netp::Welcome>(bytes_of(netp::Welcome{"host"}));
+    refuses_cuts<netp::Refuse>(bytes_of(netp::Refuse{1, 1, "1.0.0", "r", "no"}));
+}
+
+TEST(NetProtocol, ValuesBeyondTheirLimitsAreRefused) {
+    netp::Hello h{1, netp::PROGRAM_GFX, "1.0.0", "r", "alice"};
+    std::string b = bytes_of(h);
+    b[b.size() - 2] = '\t';  // a name of printable characters only
+    EXPECT_FALSE(netp::parse(b, h));
+    // A name of 13 characters, with its length as the encoder never writes it.
+    std::string long_name = bytes_of(netp::Hello{1, 1, "v", "r", ""});
+    long_name.back() = 13;
+    long_name += std::string(13, 'n');
+    EXPECT_FALSE(netp::parse(long_name, h));
+
+    netp::Keys k;
+    const std::string five = std::string("\x02\x01\0\0\0\x05", 6) + "abcde";
+    const std::string none = std::string("\x02\x01\0\0\0\0", 6);
+    EXPECT_FALSE(netp::parse(five, k));
+    EXPECT_FALSE(netp::parse(none, k));
+
+    netp::Start s;
+    s.seat = 5;
+    EXPECT_FALSE(netp::parse(bytes_of(s), s));
+    s.seat = 1;
+    s.delay_ms = netp::MAX_DELAY_MS + 1;
+    EXPECT_FALSE(netp::parse(bytes_of(s), s));
+
+    netp::Pass p;
+    EXPECT_FALSE(netp::parse(bytes_of(netp::Pass{0, ""}), p));  // passes count from 1
+    // A message of one kind is not read as another.
+    EXPECT_FALSE(netp::parse(bytes_of(netp::Keys{1, "a"}), p));
+    EXPECT_FALSE(netp::parse(std::string(), p));
+}
+
+TEST(NetProtocol, PassesMergeIntoTheRecordingsRuns) {
+    std::string per_pass;
+    for (const char* keys : {"", "", "w", "", "ab", "", "", ""}) netp::append_pass(per_pass, keys);
+    // Two empty passes (count 4), one key (3 'w'), one empty (2), two keys (5 'a' 'b'),
+    // three empty (6).
+    EXPECT_EQ(netp::merge_runs(per_pass), std::string("\x04\x03w\x02\x05"
+                                                      "ab\x06"));
+    EXPECT_EQ(netp::merge_runs(""), "");
+}
+
+TEST(NetProtocol, NamesKeepPrintableCharactersUpToTwelve) {
+    EXPECT_EQ(netp::clean_name("al\tice\x7f"), "alice");
+    EXPECT_EQ(netp::clean_name("abcdefghijklmnop"), "abcdefghijkl");
+}
+
+TEST(NetOptions, CommandLinesOfHostingAndJoining) {
+    struct Case {
+        std::vector<const char*> args;
+        bool host;
+        const char* address;
+        uint16_t port, delay;
+        const char* name;
+    };
+    const Case good[] = {
+        {{"--host"}, true, "", netp::DEFAULT_PORT, netp::DEFAULT_DELAY_MS, ""},
+        {{"--host", "9000"}, true, "", 9000, netp::DEFAULT_DELAY_MS, ""},
+        {{"--host", "127.0.0.1:9000", "--delay", "0"}, true, "127.0.0.1", 9000, 0, ""},
+        {{"--host", "--delay", "120", "--name", "h"}, true, "", netp::DEFAULT_PORT, 120, "h"},
+        {{"--join", "10.0.0.2"}, false, "10.0.0.2", netp::DEFAULT_PORT, 0, ""},
+        {{"--join", "127.0.0.1:7000", "--name", "bob"}, false, "127.0.0.1", 7000, 0, "bob"},
+    };
+    const std::vector<const char*> bad[] = {
+        {"--join"},
+        {"--join", ":7000"},
+        {"--host", "0"},
+        {"--host", "70000"},
+        {"--host", "--delay"},
+        {"--host", "--delay", "1001"},
+        {"--host", "--delay", "-5"},
+        {"--join", "h", "--delay", "5"},
+        {"--host", "--frobnicate", "1"},
+    };
+    auto argv_of = [](const std::vector<const char*>& args) {
+        std::vector<char*> argv{const_cast<char*>("coiltxt")};
+        for (const char* a : args) argv.push_back(const_cast<char*>(a));
+        return argv;
+    };
+    for (const Case& c : good) {
+        std::vector<char*> argv = argv_of(c.args);
+        const std::string line = c.args[0] + std::string(" ...") + c.args.back();
+        netplay::Options o;
+        ASSERT_TRUE(netplay::parse_options(static_cast<int>(argv.size()), argv.data(), o)) << line;
+        EXPECT_EQ(o.host, c.host) << line;
+        EXPECT_EQ(o.address, c.address) << line;
+        EXPECT_EQ(o.port, c.port) << line;
+        if (c.host) {
+            EXPECT_EQ(o.delay_ms, c.delay) << line;
+        }
+        EXPECT_EQ(o.name, c.name) << line;
+    }
+    for (const auto& args : bad) {
+        std::vector<char*> argv = argv_of(args);
+        netplay::Options o;
+        EXPECT_THROW(netplay::parse_options(static_cast<int>(argv.size()), argv.data(), o),
+                     std::invalid_argument)
+            << args[0] << " ... " << args.back();
+    }
+    std::vector<char*> replay{const_cast<char*>("coiltxt"), const_cast<char*>("--replay"),
+                              const_cast<char*>("x.rec")};
+    netplay::Options o;
+    EXPECT_FALSE(netplay::parse_options(3, replay.data(), o));
+}
+
+}  // namespace
