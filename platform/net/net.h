@@ -21,7 +21,9 @@ constexpr std::size_t MAX_WAITING = 64 * 1024;
 // in it; what is left is taken at the next wait.
 constexpr int EVENTS_PER_SERVICE = 256;
 // A peer that answers nothing for this long is gone (also one whose handshake stalls).
-constexpr uint32_t TIMEOUT_MIN_MS = 2000, TIMEOUT_MAX_MS = 4000;
+// A network outage of 3 s is outlived, one of 8 s is not: the first answer after 3 s of
+// silence comes within about a second (a client acknowledges its pass every second).
+constexpr uint32_t TIMEOUT_MIN_MS = 4500, TIMEOUT_MAX_MS = 6000;
 
 enum class EventKind { came, message, went };
 struct Event {
