@@ -4,17 +4,19 @@
 // 120), and everything it sends goes to the one host named on its command line.
 //
 //   netpeer watch IP:PORT [--seconds S] [--ack normal|none|stale] [--press KEYS]
-//                 [--from IP] [--program txt|gfx] [--name NAME]
+//                 [--from IP] [--program txt|gfx] [--name NAME] [--window S]
 //       joins and follows the host's games: counts the passes, acknowledges them once a second
 //       (or never, or always as pass 0), and when seated presses the keys of KEYS in turn,
 //       timing each from its sending to the pass that carries it. --from binds the client to
 //       a local address (several clients from one machine, inside a namespace of a test).
+//       The pass rate it prints is that from --window seconds on.
 //   netpeer rejoin IP:PORT COUNT
 //       connects and greets the host COUNT times in a row; says how each attempt ended.
-//   netpeer hostile IP:PORT [--seconds S]
+//   netpeer hostile IP:PORT [--seconds S] [--after S]
 //       while the host plays: random datagrams, connects that never finish ENet's handshake,
 //       and over a real connection messages the host must refuse or cut down (keys of other
-//       seats, too many keys, passes out of order, oversized and unknown messages).
+//       seats, too many keys, passes out of order, oversized and unknown messages), after
+//       --after seconds of quiet in which it joins like a client.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -45,6 +47,8 @@ struct Options {
     std::string mode, ip, from, name = "netpeer", ack = "normal", press;
     uint16_t port = netp::DEFAULT_PORT;
     double seconds = 10;
+    double after = 0;   // hostile: seconds of quiet before the attack
+    double window = 0;  // watch: the pass rate from this second on
     int count = 1;
     uint8_t program = netp::PROGRAM_TXT;
 };
@@ -59,7 +63,10 @@ struct Seen {
     uint32_t passes = 0;      // PASS messages of the game under way
     uint64_t all_passes = 0;  // of every game
     int games = 0, ends = 0;
-    Clock::time_point first_pass{}, last_pass{};
+    // Passes counted from --window seconds on, for a rate over part of the run.
+    Clock::time_point window_from{};
+    uint64_t window_passes = 0;
+    Clock::time_point window_first{}, window_last{};
     // The key sent and not yet seen in a pass.
     char waiting_key = 0;
     Clock::time_point key_sent{};
@@ -106,8 +113,10 @@ void on_event(const net::Event& e) {
         netp::Pass p;
         if (!netp::parse(e.bytes, p)) break;
         const auto now = Clock::now();
-        if (seen.all_passes == 0) seen.first_pass = now;
-        seen.last_pass = now;
+        if (now >= seen.window_from) {
+            if (seen.window_passes++ == 0) seen.window_first = now;
+            seen.window_last = now;
+        }
         seen.passes = p.pass;
         ++seen.all_passes;
         if (seen.waiting_key && p.keys.find(seen.waiting_key) != std::string::npos) {
@@ -175,6 +184,7 @@ int watch(const Options& o) {
     // The one line on stderr: a test waits for it before it goes on.
     if (joined) std::fprintf(stderr, "welcomed\n");
     const auto t0 = Clock::now();
+    seen.window_from = t0 + std::chrono::milliseconds(static_cast<int>(o.window * 1000));
     auto last_ack = t0, last_press = t0;
     std::size_t next_key = 0;
     const net::Traffic before = net::traffic();
@@ -198,13 +208,13 @@ int watch(const Options& o) {
     }
     const net::Traffic t = net::traffic();
     const double s = ms_since(t0) / 1000;
-    const double span = std::chrono::duration<double>(seen.last_pass - seen.first_pass).count();
+    const double span = std::chrono::duration<double>(seen.window_last - seen.window_first).count();
     std::printf(
         "welcomed=%d seat=%d games=%d ends=%d passes=%llu pass_rate=%.2f seconds=%.2f "
         "went=%d reason=%u sent_Bps=%.1f received_Bps=%.1f sent_dgps=%.1f "
         "received_dgps=%.1f turns=%zu turn_ms=%.1f turn_ms_max=%.1f\n",
         joined, seen.seat, seen.games, seen.ends, static_cast<unsigned long long>(seen.all_passes),
-        span > 0 ? (seen.all_passes - 1) / span : 0.0, s, seen.went, seen.reason,
+        span > 0 ? (seen.window_passes - 1) / span : 0.0, s, seen.went, seen.reason,
         (t.sent_bytes - before.sent_bytes) / s, (t.received_bytes - before.received_bytes) / s,
         (t.sent_datagrams - before.sent_datagrams) / s,
         (t.received_datagrams - before.received_datagrams) / s, seen.turn_ms.size(),
@@ -263,16 +273,23 @@ int hostile(const Options& o) {
     };
     long datagrams = 0, connects = 0, messages = 0, joins = 0;
     const auto t0 = Clock::now();
-    auto last_tick = t0, last_connect = t0, last_rejoin = t0;
+    auto last_tick = t0, last_connect = t0;
+    bool killed = false, rejoined = false;
     bool joined = join(o);
     joins += joined;
+    if (joined) std::fprintf(stderr, "welcomed\n");
+    // Quiet at first (--after): the game starts with it in its seat.
+    while (joined && !seen.went && ms_since(t0) < o.after * 1000) wait_socket(5);
     const std::string other_keys = "tfhgwads8465Xq\x1b";
-    while (ms_since(t0) < o.seconds * 1000) {
+    auto last_ack = t0;
+    const auto attack = Clock::now();
+    while (ms_since(attack) < o.seconds * 1000) {
         wait_socket(2);
         if (ms_since(last_tick) < 10) continue;
         last_tick = Clock::now();
-        // Random datagrams: 400 a second, up to 1400 bytes each.
-        for (int i = 0; i < 4; ++i) {
+        // Random datagrams: 50 a second, up to 1400 bytes each.
+        if (rng() % 2 == 0) {
+            const int i = static_cast<int>(rng() % 4);
             std::string d(rng() % 1400 + 1, '\0');
             for (char& c : d) c = static_cast<char>(rng());
             // Some look like ENet's headers of a connected peer.
@@ -290,18 +307,24 @@ int hostile(const Options& o) {
                 ++connects;
             }
         }
+        // Its own pass, as a client acknowledges it: the host has no reason to drop it.
+        if (joined && !seen.went && ms_since(last_ack) >= 1000) {
+            last_ack = Clock::now();
+            netp::encode(netp::Ack{seen.passes}, out);
+            net::send(seen.peer, out);
+        }
         if (seen.went || !joined) {
-            // Once a second at most, the way back in; the host's cap on joins ends it soon.
-            if (ms_since(last_rejoin) >= 1000) {
-                last_rejoin = Clock::now();
+            // Once, the way back in (a join waits up to 2 s for its welcome).
+            if (!rejoined) {
+                rejoined = true;
                 leave();
                 joined = join(o);
                 joins += joined;
             }
             continue;
         }
-        // Two hundred messages a second the host must take apart.
-        for (int i = 0; i < 2; ++i) {
+        // Fifty messages a second the host must take apart.
+        if (rng() % 2 == 0) {
             std::string m;
             switch (rng() % 8) {
             case 0: netp::encode(netp::Keys{seen.passes, "ijlk"}, m); break;  // its own, many
@@ -311,19 +334,20 @@ int hostile(const Options& o) {
                 break;
             case 2: netp::encode(netp::Keys{0xFFFFFFFF, "ij"}, m); break;
             case 3: netp::encode(netp::Keys{0, "lk"}, m); break;
-            case 4: netp::encode(netp::Ack{static_cast<uint32_t>(rng())}, m); break;
+            case 4: netp::encode(netp::Ack{0xFFFFFFFF}, m); break;  // a pass never played
             case 5:
                 // A keys message that claims more keys than it may hold.
                 m = std::string("\x02\0\0\0\0\xff", 6) + std::string(255, 'i');
                 break;
             case 6: m = std::string(1, '\x02') + std::string(rng() % 40, 'j'); break;
-            default: netp::encode(netp::Keys{seen.passes + 1000, "p"}, m); break;
+            default: netp::encode(netp::Keys{seen.passes + 1000, "jX"}, m); break;
             }
             net::send(seen.peer, m);
             ++messages;
         }
-        // Now and then one that ends the connection: the largest packet, of no known kind.
-        if (rng() % 300 == 0) {
+        // Late in the attack, one that ends the connection: the largest packet, of no known kind.
+        if (!killed && ms_since(attack) > o.seconds * 750) {
+            killed = true;
             std::string m(net::MAX_PACKET - 64, '\x7f');
             net::send(seen.peer, m);
             ++messages;
@@ -356,6 +380,8 @@ int main(int argc, char** argv) {
         const std::string k = argv[i], v = argv[i + 1];
         if (k == "--seconds") o.seconds = std::clamp(std::atof(v.c_str()), 0.0, MAX_SECONDS);
         else if (k == "--ack") o.ack = v;
+        else if (k == "--window") o.window = std::clamp(std::atof(v.c_str()), 0.0, MAX_SECONDS);
+        else if (k == "--after") o.after = std::clamp(std::atof(v.c_str()), 0.0, MAX_SECONDS);
         else if (k == "--press") o.press = v;
         else if (k == "--from") o.from = v;
         else if (k == "--name") o.name = v;

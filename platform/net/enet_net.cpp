@@ -112,8 +112,11 @@ void service() {
     if (!host || servicing) return;
     servicing = true;
     ENetEvent e;
+    // One round on the socket (what is queued goes out, what came is read), then the events
+    // that brought, without another round; the acknowledgements of it go out at the end.
     int events = 0;
-    while (host && events < EVENTS_PER_SERVICE && enet_host_service(host, &e, 0) > 0) {
+    for (int got = enet_host_service(host, &e, 0); host && got > 0 && events < EVENTS_PER_SERVICE;
+         got = host ? enet_host_check_events(host, &e) : 0) {
         ++events;
         Event out{EventKind::came, slot(e.peer), 0, {}};
         switch (e.type) {
@@ -132,7 +135,10 @@ void service() {
         if (handler) handler(out);
         if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
     }
-    if (host) short_timeouts();
+    if (host) {
+        enet_host_flush(host);
+        short_timeouts();
+    }
     servicing = false;
 }
 
