@@ -427,7 +427,8 @@ void host_pass_done() {
     m.keys.assign(keys);
     netp::encode(m, ns.out);
     for (int i = 0; i < net::MAX_PEERS; ++i)
-        if (ns.peers[i].in_game) net::send(i, ns.out);
+        if (ns.peers[i].in_game) net::queue(i, ns.out);
+    net::flush();
 }
 
 void host_game_end() {

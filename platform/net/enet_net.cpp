@@ -142,13 +142,21 @@ void service() {
     servicing = false;
 }
 
-void send(int peer, std::string_view bytes) {
+void queue(int peer, std::string_view bytes) {
     ENetPeer* p = peer_at(peer);
     if (!p) return;
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
     if (!packet) return;
     if (enet_peer_send(p, 0, packet) != 0) enet_packet_destroy(packet);
-    enet_host_flush(host);
+}
+
+void flush() {
+    if (host) enet_host_flush(host);
+}
+
+void send(int peer, std::string_view bytes) {
+    queue(peer, bytes);
+    flush();
 }
 
 void disconnect(int peer, uint32_t reason) {

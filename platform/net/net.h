@@ -44,6 +44,9 @@ void set_handler(void (*handler)(const Event&));
 void service();
 // Sends one reliable message and flushes it at once. A peer that is gone is ignored.
 void send(int peer, std::string_view bytes);
+// The same without the flush: a message for many peers is queued for each, then flushed once.
+void queue(int peer, std::string_view bytes);
+void flush();
 // Ends a connection after what is queued for it, with a reason code for the other side.
 void disconnect(int peer, uint32_t reason);
 // Ends a connection at once, dropping what is queued for it.
