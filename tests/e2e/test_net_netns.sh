@@ -66,14 +66,17 @@ done
 ip -n "$NS_H" link set "$IF_H" up
 ip -n "$NS_C" link set "$IF_C" up
 
-# 20 % of what arrives in each namespace from the other is lost.
 nft_in() { ip netns exec "$1" nft "${@:2}"; }
-for ns in "$NS_H" "$NS_C"; do
-    nft_in "$ns" add table inet loss || fail "nft cannot make a table"
-    nft_in "$ns" add chain inet loss in '{ type filter hook input priority 0; }'
-done
-nft_in "$NS_H" add rule inet loss in udp dport $PORT numgen random mod 100 '<' 20 drop
-nft_in "$NS_C" add rule inet loss in udp sport $PORT numgen random mod 100 '<' 20 drop
+# loss: 20 % of what arrives in each namespace from the other is lost.
+loss() {
+    local ns
+    for ns in "$NS_H" "$NS_C"; do
+        nft_in "$ns" add table inet loss || fail "nft cannot make a table"
+        nft_in "$ns" add chain inet loss in '{ type filter hook input priority 0; }'
+    done
+    nft_in "$NS_H" add rule inet loss in udp dport $PORT numgen random mod 100 '<' 20 drop
+    nft_in "$NS_C" add rule inet loss in udp sport $PORT numgen random mod 100 '<' 20 drop
+}
 # outage on|off: every datagram between the two dropped, or no longer.
 outage() {
     local ns
@@ -127,6 +130,8 @@ start h ip netns exec "$NS_H" ./coiltxt --host $ADDR_H:$PORT --name hoster
 tmux_wait_for "MAIN MENU" || fail "no main menu on the host"
 start a ip netns exec "$NS_C" ./coiltxt --join $ADDR_H:$PORT --name alice
 tmux_wait_for "Waiting for the host" 20 || fail "the client shows no waiting screen"
+# The loss from here on: the handshake, which gives up after 5 s, is not what is tested here.
+loss
 new_game
 
 # Some seconds of game under loss, the client steering; it pauses, the host resumes.
