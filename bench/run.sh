@@ -14,6 +14,8 @@ BENCH=$BUILD/bench
 GAME=$BUILD/game
 . "$ROOT/tests/e2e/lib_x.sh"
 . "$ROOT/tests/e2e/lib_tmux.sh"
+# Network play's rows (net_figures).
+. "$ROOT/bench/net.sh"
 
 WORK=$(mktemp -d)
 ROWS=$WORK/rows
@@ -578,6 +580,7 @@ rate_figures
 cpu_figures
 pads_figures
 floor_figures
+net_figures
 
 # The table.
 awk -F'|' '
