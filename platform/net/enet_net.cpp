@@ -12,15 +12,19 @@ namespace plat::net {
 
 namespace {
 
-ENetHost* host = nullptr;
-void (*handler)(const Event&) = nullptr;
-// Within the handler: a message handed on by service is not taken again before it returns.
-bool servicing = false;
+// The network of the process; every member has its program-start value.
+struct NetState {
+    bool ready = false;        // ENet is initialised: once per process, close_all leaves it
+    ENetHost* host = nullptr;  // the listening host or the client, from listen or connect
+    void (*handler)(const Event&) = nullptr;  // takes the events service hands on
+    // Within the handler: a message handed on by service is not taken again before it returns.
+    bool servicing = false;
+};
+NetState st;
 
 bool start() {
-    static bool ready = false;
-    if (!ready && enet_initialize() != 0) return false;
-    ready = true;
+    if (!st.ready && enet_initialize() != 0) return false;
+    st.ready = true;
     return true;
 }
 
@@ -33,18 +37,18 @@ void limit(ENetHost* h) {
 // Every peer that has begun a handshake gets the short timeouts: ENet's own keep a peer that
 // never finishes its handshake for up to half a minute.
 void short_timeouts() {
-    for (std::size_t i = 0; i < host->peerCount; ++i) {
-        ENetPeer& p = host->peers[i];
+    for (std::size_t i = 0; i < st.host->peerCount; ++i) {
+        ENetPeer& p = st.host->peers[i];
         if (p.state != ENET_PEER_STATE_DISCONNECTED && p.timeoutMaximum != TIMEOUT_MAX_MS)
             enet_peer_timeout(&p, 0, TIMEOUT_MIN_MS, TIMEOUT_MAX_MS);
     }
 }
 
-int slot(const ENetPeer* p) { return static_cast<int>(p - host->peers); }
+int slot(const ENetPeer* p) { return static_cast<int>(p - st.host->peers); }
 
 ENetPeer* peer_at(int i) {
-    if (!host || i < 0 || static_cast<std::size_t>(i) >= host->peerCount) return nullptr;
-    ENetPeer* p = &host->peers[i];
+    if (!st.host || i < 0 || static_cast<std::size_t>(i) >= st.host->peerCount) return nullptr;
+    ENetPeer* p = &st.host->peers[i];
     return p->state == ENET_PEER_STATE_CONNECTED ? p : nullptr;
 }
 
@@ -62,13 +66,13 @@ bool listen(const std::string& address, uint16_t port, std::string& error) {
         error = "\"" + address + "\" is not an IPv4 address";
         return false;
     }
-    host = enet_host_create(&a, MAX_PEERS, 1, 0, 0);
-    if (!host) {
+    st.host = enet_host_create(&a, MAX_PEERS, 1, 0, 0);
+    if (!st.host) {
         error = "cannot listen on UDP port " + std::to_string(port) +
                 (address.empty() ? "" : " of " + address) + " (is it in use?)";
         return false;
     }
-    limit(host);
+    limit(st.host);
     return true;
 }
 
@@ -90,33 +94,34 @@ bool connect(const std::string& address, uint16_t port, uint32_t data, std::stri
         error = "\"" + local + "\" is not an IPv4 address";
         return false;
     }
-    host = enet_host_create(local.empty() ? nullptr : &from, 1, 1, 0, 0);
-    if (!host) {
+    st.host = enet_host_create(local.empty() ? nullptr : &from, 1, 1, 0, 0);
+    if (!st.host) {
         error = "cannot open a UDP socket";
         return false;
     }
-    limit(host);
-    ENetPeer* p = enet_host_connect(host, &a, 1, data);
+    limit(st.host);
+    ENetPeer* p = enet_host_connect(st.host, &a, 1, data);
     if (!p) {
         error = "cannot connect to " + address;
         return false;
     }
     enet_peer_timeout(p, 0, TIMEOUT_MIN_MS, TIMEOUT_MAX_MS);
-    enet_host_flush(host);
+    enet_host_flush(st.host);
     return true;
 }
 
-void set_handler(void (*h)(const Event&)) { handler = h; }
+void set_handler(void (*h)(const Event&)) { st.handler = h; }
 
 void service() {
-    if (!host || servicing) return;
-    servicing = true;
+    if (!st.host || st.servicing) return;
+    st.servicing = true;
     ENetEvent e;
     // One round on the socket (what is queued goes out, what came is read), then the events
     // that brought, without another round; the acknowledgements of it go out at the end.
     int events = 0;
-    for (int got = enet_host_service(host, &e, 0); host && got > 0 && events < EVENTS_PER_SERVICE;
-         got = host ? enet_host_check_events(host, &e) : 0) {
+    for (int got = enet_host_service(st.host, &e, 0);
+         st.host && got > 0 && events < EVENTS_PER_SERVICE;
+         got = st.host ? enet_host_check_events(st.host, &e) : 0) {
         ++events;
         Event out{EventKind::came, slot(e.peer), 0, {}};
         switch (e.type) {
@@ -132,14 +137,14 @@ void service() {
             break;
         default: continue;
         }
-        if (handler) handler(out);
+        if (st.handler) st.handler(out);
         if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
     }
-    if (host) {
-        enet_host_flush(host);
+    if (st.host) {
+        enet_host_flush(st.host);
         short_timeouts();
     }
-    servicing = false;
+    st.servicing = false;
 }
 
 void queue(int peer, std::string_view bytes) {
@@ -151,7 +156,7 @@ void queue(int peer, std::string_view bytes) {
 }
 
 void flush() {
-    if (host) enet_host_flush(host);
+    if (st.host) enet_host_flush(st.host);
 }
 
 void send(int peer, std::string_view bytes) {
@@ -162,23 +167,23 @@ void send(int peer, std::string_view bytes) {
 void disconnect(int peer, uint32_t reason) {
     if (ENetPeer* p = peer_at(peer)) {
         enet_peer_disconnect_later(p, reason);
-        enet_host_flush(host);
+        enet_host_flush(st.host);
     }
 }
 
 void drop(int peer, uint32_t reason) {
     if (ENetPeer* p = peer_at(peer)) {
         enet_peer_disconnect(p, reason);
-        enet_host_flush(host);
+        enet_host_flush(st.host);
     }
 }
 
 void close_all(uint32_t reason, int ms) {
-    if (!host) return;
-    handler = nullptr;
+    if (!st.host) return;
+    st.handler = nullptr;
     bool any = false;
-    for (std::size_t i = 0; i < host->peerCount; ++i) {
-        ENetPeer* p = &host->peers[i];
+    for (std::size_t i = 0; i < st.host->peerCount; ++i) {
+        ENetPeer* p = &st.host->peers[i];
         if (p->state == ENET_PEER_STATE_DISCONNECTED) continue;
         enet_peer_disconnect(p, reason);
         any = true;
@@ -187,15 +192,15 @@ void close_all(uint32_t reason, int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     ENetEvent e;
     while (any && std::chrono::steady_clock::now() < end) {
-        const int n = enet_host_service(host, &e, 10);
+        const int n = enet_host_service(st.host, &e, 10);
         if (n < 0) break;
         if (n > 0 && e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
         any = false;
-        for (std::size_t i = 0; i < host->peerCount; ++i)
-            if (host->peers[i].state != ENET_PEER_STATE_DISCONNECTED) any = true;
+        for (std::size_t i = 0; i < st.host->peerCount; ++i)
+            if (st.host->peers[i].state != ENET_PEER_STATE_DISCONNECTED) any = true;
     }
-    enet_host_destroy(host);
-    host = nullptr;
+    enet_host_destroy(st.host);
+    st.host = nullptr;
 }
 
 std::string address_of(int peer) {
@@ -212,13 +217,13 @@ uint32_t ip_of(int peer) {
 }
 
 Traffic traffic() {
-    if (!host) return {};
-    return {host->totalSentData, host->totalSentPackets, host->totalReceivedData,
-            host->totalReceivedPackets};
+    if (!st.host) return {};
+    return {st.host->totalSentData, st.host->totalSentPackets, st.host->totalReceivedData,
+            st.host->totalReceivedPackets};
 }
 
-bool running() { return host != nullptr; }
+bool running() { return st.host != nullptr; }
 
-int socket_fd() { return host ? static_cast<int>(host->socket) : -1; }
+int socket_fd() { return st.host ? static_cast<int>(st.host->socket) : -1; }
 
 }  // namespace plat::net

@@ -50,9 +50,14 @@ uint8_t scan_code(const SDL_Keysym& k) {
     }
 }
 
-// A top-row digit key taken by its place: the text the layout types there follows the key
-// as a text event of its own, and is not the game's.
-bool skip_text = false;
+// What the keys of the window left for the next event; every member has its program-start
+// value.
+struct KeysState {
+    // A top-row digit key taken by its place: the text the layout types there follows the key
+    // as a text event of its own, and is not the game's.
+    bool skip_text = false;
+};
+KeysState st;
 
 // The digit of a top-row digit key while the game reads a menu digit, whatever the layout
 // types there; 0 otherwise. SDL names these keys by their digits on every layout, so only the
@@ -67,10 +72,10 @@ char digit_by_place(const SDL_Keysym& k) {
 }  // namespace
 
 void key_down(const SDL_Keysym& k) {
-    skip_text = false;
+    st.skip_text = false;
     if (const char d = digit_by_place(k)) {
         push_key(static_cast<uint8_t>(d));
-        skip_text = true;
+        st.skip_text = true;
         return;
     }
     switch (k.sym) {
@@ -93,8 +98,8 @@ void key_down(const SDL_Keysym& k) {
 }
 
 void text_input(const char* utf8) {
-    if (skip_text) {
-        skip_text = false;
+    if (st.skip_text) {
+        st.skip_text = false;
         return;
     }
     const auto* s = reinterpret_cast<const unsigned char*>(utf8);

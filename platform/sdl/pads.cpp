@@ -33,8 +33,12 @@ struct Seat {
     bool held[SDL_CONTROLLER_BUTTON_MAX] = {};
 };
 
-bool started = false;
-Seat seats[PAD_SEATS + 1];
+// The controllers of the window; every member has its program-start value.
+struct PadsState {
+    bool started = false;       // SDL's controller subsystem is up (from open to close)
+    Seat seats[PAD_SEATS + 1];  // the seats 1..PAD_SEATS and the controller in each
+};
+PadsState st;
 
 // Key positions: 1 up, 2 left, 3 right, 4 down.
 int along_x(int32_t x) { return x < 0 ? 2 : 3; }
@@ -56,9 +60,9 @@ int stick_direction(int held, int32_t x, int32_t y) {
 
 Seat* seat_of(SDL_JoystickID id, int* number = nullptr) {
     for (int s = 1; s <= PAD_SEATS; ++s) {
-        if (seats[s].pad && seats[s].id == id) {
+        if (st.seats[s].pad && st.seats[s].id == id) {
             if (number) *number = s;
-            return &seats[s];
+            return &st.seats[s];
         }
     }
     return nullptr;
@@ -68,11 +72,11 @@ Seat* seat_of(SDL_JoystickID id, int* number = nullptr) {
 void seat(int index) {
     if (!SDL_IsGameController(index) || seat_of(SDL_JoystickGetDeviceInstanceID(index))) return;
     int s = 1;
-    while (s <= PAD_SEATS && seats[s].pad) ++s;
+    while (s <= PAD_SEATS && st.seats[s].pad) ++s;
     if (s > PAD_SEATS) return;
     SDL_GameController* pad = SDL_GameControllerOpen(index);
     if (!pad) return;
-    Seat& t = seats[s];
+    Seat& t = st.seats[s];
     t = Seat{};
     t.pad = pad;
     t.id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
@@ -83,8 +87,8 @@ void seat(int index) {
 }
 
 void unseat(int s) {
-    SDL_GameControllerClose(seats[s].pad);
-    seats[s] = Seat{};
+    SDL_GameControllerClose(st.seats[s].pad);
+    st.seats[s] = Seat{};
     plat::clear_pad_seat(s);
 }
 
@@ -126,23 +130,23 @@ void start() {
     // SDL would otherwise read the controllers itself, waking the program every millisecond
     // for as long as one is plugged in; update() reads them at the pump's pace instead.
     SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
-    started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    st.started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
 
 void stop() {
     for (int s = 1; s <= PAD_SEATS; ++s)
-        if (seats[s].pad) unseat(s);
+        if (st.seats[s].pad) unseat(s);
     plat::set_pads_unseated(0);
-    if (started) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-    started = false;
+    if (st.started) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    st.started = false;
 }
 
 bool update() {
-    if (!started) return false;
+    if (!st.started) return false;
     SDL_GameControllerUpdate();
     bool pressed = false;
     for (int s = 1; s <= PAD_SEATS; ++s) {
-        Seat& t = seats[s];
+        Seat& t = st.seats[s];
         if (!t.pad) continue;
         const int d =
             stick_direction(t.stick, SDL_GameControllerGetAxis(t.pad, SDL_CONTROLLER_AXIS_LEFTX),
@@ -185,7 +189,7 @@ void handle(const SDL_Event& e) {
 
 int wait_limit_ms() {
     for (int s = 1; s <= PAD_SEATS; ++s)
-        if (seats[s].pad) return plat::pad_game_moving() ? MOVING_READ_MS : WAITING_READ_MS;
+        if (st.seats[s].pad) return plat::pad_game_moving() ? MOVING_READ_MS : WAITING_READ_MS;
     return -1;
 }
 
