@@ -148,6 +148,10 @@ void end_screen() {
         WRTLN(strs.STR_A[MSG_NO_ROOM_1]);
         WRTLN(strs.STR_A[MSG_NO_ROOM_2]);
     }
+    if (net_hooks.end_note) {
+        const std::string note = net_hooks.end_note();
+        if (!note.empty()) WRTLN(note);
+    }
     WRTLN(strs.STR_A[MSG_END_LAST]);
     uint8_t c;
     do {

@@ -98,6 +98,12 @@ bool replaying();
 // recording stays current() until the next game.
 void play_live(const Start& start, bool (*more)(std::string& stream, Outcome& outcome),
                void (*keys)());
+// The recording of the passes played so far, with the outcome as it stands (a game being
+// recorded or replayed); nothing is saved.
+Recording so_far();
+// Recording: the empty passes at the end of the game under way that its stream does not hold
+// yet (they are written as one run before the next pass with keys, or at the end).
+uint32_t unwritten_empty();
 // Passes played so far in this game, and the key bytes the pass under way has read.
 uint32_t pass_number();
 std::string_view pass_keys();
