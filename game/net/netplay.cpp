@@ -466,28 +466,17 @@ void send_in_game() {
 // left goes at once (the game is over).
 void send_pieces(int i, bool all) {
     Peer& p = ns.peers[i];
-    const std::string& stream = rec::current().stream;
+    netp::Transfer t{p.sent_bytes, p.sent_passes};
     netp::Chunk c;
+    bool last = false;
     do {
-        c.passes = 0;
-        const std::size_t end = netp::cut_stream(stream, p.sent_bytes, netp::MAX_CHUNK, c.passes);
-        if (end == p.sent_bytes) break;
-        c.stream.assign(stream, p.sent_bytes, end - p.sent_bytes);
+        if (!netp::next_piece(rec::current().stream, rec::pass_number(), t, c, last)) break;
         netp::encode(c, ns.out);
         net::send(i, ns.out);
-        p.sent_bytes = end;
-        p.sent_passes += c.passes;
-    } while (all);
-    if (p.sent_bytes < stream.size()) return;
-    // The empty passes not yet in the host's stream go as one run.
-    const uint32_t rest = rec::pass_number() - p.sent_passes;
-    if (rest > 0) {
-        c.passes = rest;
-        c.stream.clear();
-        netp::append_empty(c.stream, rest);
-        netp::encode(c, ns.out);
-        net::send(i, ns.out);
-    }
+    } while (all && !last);
+    p.sent_bytes = t.bytes;
+    p.sent_passes = t.passes;
+    if (!last) return;
     p.sending = p.joining = false;
     p.in_game = true;
 }

@@ -372,6 +372,27 @@ std::size_t cut_stream(const std::string& stream, std::size_t from, std::size_t 
     return end;
 }
 
+bool next_piece(const std::string& stream, uint32_t played, Transfer& t, Chunk& out, bool& last) {
+    if (t.bytes < stream.size()) {
+        out.passes = 0;
+        const std::size_t end = cut_stream(stream, t.bytes, MAX_CHUNK, out.passes);
+        if (end > t.bytes) {
+            out.stream.assign(stream, t.bytes, end - t.bytes);
+            t.bytes = end;
+            t.passes += out.passes;
+            last = end == stream.size() && t.passes == played;
+            return true;
+        }
+    }
+    last = true;
+    if (t.passes >= played) return false;
+    out.passes = played - t.passes;
+    out.stream.clear();
+    append_empty(out.stream, out.passes);
+    t.passes = played;
+    return true;
+}
+
 uint32_t fnv(const void* data, std::size_t n, uint32_t sum) {
     const auto* b = static_cast<const uint8_t*>(data);
     for (std::size_t i = 0; i < n; ++i) sum = (sum ^ b[i]) * 16777619u;

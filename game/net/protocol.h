@@ -149,6 +149,18 @@ void append_empty(std::string& stream, uint32_t n);
 // counts whole.
 std::size_t cut_stream(const std::string& stream, std::size_t from, std::size_t max,
                        uint32_t& passes);
+// How far the game so far has been sent to a late joiner: the bytes of the host's stream and
+// the passes they hold.
+struct Transfer {
+    std::size_t bytes = 0;
+    uint32_t passes = 0;
+};
+// The next CHUNK for a late joiner of a game of `played` passes whose stream (the passes
+// written so far; the empty ones after them are not in it yet) is given: the next piece of the
+// stream, and once all of it is sent, the empty passes after it as one run. last says that the
+// joiner has every pass played once it has this piece (or, false returned, without one); it is
+// then to get the passes that follow as they are played, never another piece of this stream.
+bool next_piece(const std::string& stream, uint32_t played, Transfer& t, Chunk& out, bool& last);
 // A 32-bit FNV-1a checksum, continued from sum.
 uint32_t fnv(const void* data, std::size_t n, uint32_t sum = 2166136261u);
 

@@ -3,9 +3,10 @@
 # its seated client (player 3, alice) play; a second client (bob) joins in the middle of the
 # game, catches up and shows the same paused arena as the others; alice is killed with SIGKILL,
 # starts again in her game folder, comes back with the reconnect token kept there and steers
-# her snake again. No screen ever disagrees: every client keeps the host's recording byte for
-# byte, no one keeps a recording of a disagreement, and every client ends with status 0. The
-# host's keys page names the remote player who drives player 3.
+# her snake again, which the host's keyboard could not steer while she was away. No screen
+# ever disagrees: every client keeps the host's recording byte for byte, no one keeps a
+# recording of a disagreement, and every client ends with status 0. The host's keys page names
+# the remote player who drives player 3.
 # $1: the game folder.
 set -u
 . "$(dirname "$0")/lib_tmux.sh"
@@ -102,6 +103,10 @@ tmux_wait_gone "paused by" || fail "the note of the pause stays after the game g
 use a
 kill -KILL "$(tmux_pid)"
 status=$(tmux_wait_exit 10) || fail "alice did not die"
+# While she is away her snake goes on unsteered: the host's keyboard cannot press her keys.
+use h
+tmux_keys i i
+tmux_wait_read || fail "the host did not read its keys"
 start a ./coiltxt --join 127.0.0.1:$PORT --name alice
 tmux_wait_row 1 "^┌─*┐$" 15 || fail "alice did not come back into the game"
 tmux_keys k
@@ -124,7 +129,9 @@ for n in h a b; do
     [ ! -e "$ROOT/$n/disagree.rec" ] || fail "$n kept the recording of a disagreement"
 done
 # The k she pressed after her return is in the host's recording: her seat was hers again.
-stream_keys "$ROOT/h/last.rec" | grep -qx 6b || fail "alice's k after her return is not in the recording"
+keys=$(stream_keys "$ROOT/h/last.rec")
+grep -qx 6b <<<"$keys" || fail "alice's k after her return is not in the recording"
+! grep -qx 69 <<<"$keys" || fail "the host's keyboard pressed alice's i while she was away"
 
 # The host's keys page names the remote player of player 3 and where she plays from.
 use h
