@@ -114,6 +114,7 @@ struct NetState {
     // "paused by" note is on the screen.
     std::string names[5];
     bool note_shown = false;
+    uint8_t paused_by = 0;  // host: whose p holds the game while the note is shown
     // Client.
     int host_peer = -1;
     bool connected = false, welcomed = false, gone = false, ended = false, refused = false;
@@ -285,12 +286,14 @@ void host_hello(int peer, std::string_view m) {
 void host_disagree(int peer, std::string_view m) {
     netp::Check c;
     Peer& p = ns.peers[peer];
-    if (!netp::parse(m, c, netp::DISAGREE) || p.disagreed) return;
+    // The first of a game is kept: a client cannot make the host write more than once.
+    if (!netp::parse(m, c, netp::DISAGREE) || p.disagreed || !ns.note.empty()) return;
     p.disagreed = true;
     const int s = seat_of(peer);
+    // After the game's end the whole game is in last.rec.
     ns.note = p.name + (s ? " (player " + std::to_string(s) + ")" : " (watching)") +
-              " disagreed at pass " + std::to_string(c.pass) + "; the recording so far is in " +
-              DISAGREE_FILE;
+              " disagreed at pass " + std::to_string(c.pass) + "; the recording is in " +
+              (ns.in_game ? DISAGREE_FILE : rec::LAST_FILE);
     if (ns.in_game) plat::replace_file(DISAGREE_FILE, rec::encode(rec::so_far()));
 }
 
@@ -479,6 +482,11 @@ void send_pieces(int i, bool all) {
     if (!last) return;
     p.sending = p.joining = false;
     p.in_game = true;
+    // A game held with p says by whom from the joiner's first live pass.
+    if (ns.note_shown && ns.in_game) {
+        netp::encode(netp::Held{rec::pass_number() + 1, ns.paused_by}, ns.out);
+        net::send(i, ns.out);
+    }
 }
 
 // Late joiners: at most MAX_TRANSFERS at once, each dropped when it has not caught up in time.
@@ -519,6 +527,7 @@ void pause_note(bool held_now, int who) {
     if (held_now && who >= 0 && who <= 4) {
         show_note("paused by " + (ns.names[who].empty() ? "?" : ns.names[who]));
         ns.note_shown = true;
+        ns.paused_by = static_cast<uint8_t>(who);
     } else if (ns.note_shown && !game.PAUSE) {
         PDATA();
         ns.note_shown = false;

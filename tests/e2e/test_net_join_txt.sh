@@ -3,10 +3,11 @@
 # its seated client (player 3, alice) play; a second client (bob) joins in the middle of the
 # game, catches up and shows the same paused arena as the others; alice is killed with SIGKILL,
 # starts again in her game folder, comes back with the reconnect token kept there and steers
-# her snake again, which the host's keyboard could not steer while she was away. No screen
-# ever disagrees: every client keeps the host's recording byte for byte, no one keeps a
-# recording of a disagreement, and every client ends with status 0. The host's keys page names
-# the remote player who drives player 3.
+# her snake again, which the host's keyboard could not steer while she was away; bob leaves
+# and joins again while the game is held, and shows the same held arena. No screen ever
+# disagrees: every client keeps the host's recording byte for byte, no one keeps a recording
+# of a disagreement, and every client ends with status 0. The host's keys page names the
+# remote player who drives player 3.
 # $1: the game folder.
 set -u
 . "$(dirname "$0")/lib_tmux.sh"
@@ -114,6 +115,15 @@ tmux_keys k
 tmux_keys p
 tmux_poll 15 same_screens a b || fail "the arena paused by alice after her return differs"
 all_show "paused by alice" h a b || fail "the screens do not say that alice paused"
+# Bob leaves with Esc and joins again while the game is held: he catches up to the same held
+# arena, and is told who holds it.
+use b
+tmux_keys Escape
+status=$(tmux_wait_exit 10) || fail "bob did not leave"
+[ "$status" = 0 ] || fail "bob left with status $status"
+start b ./coiltxt --join 127.0.0.1:$PORT --name bob
+tmux_wait_row 1 "^┌─*┐$" 15 || fail "bob did not come back into the game"
+tmux_poll 15 same_screens a b || fail "the held arena differs for a joiner during the hold"
 
 use h
 tmux_keys Escape
