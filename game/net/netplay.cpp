@@ -50,8 +50,10 @@ constexpr uint64_t WELCOME_WAIT_MS = 5000;
 // A client plays a pass as soon as it has this many more than it has shown; more than
 // CATCH_UP waiting and it plays them without their delay.
 constexpr uint32_t JITTER = 2, CATCH_UP = 3;
-// Late joiners sent the game so far at once, and how long one may take to catch up.
+// Late joiners sent the game so far at once, how many pieces of it each gets in one pass (the
+// largest recording in a few seconds), and how long one may take to catch up.
 constexpr int MAX_TRANSFERS = 2;
+constexpr int PIECES_PER_PASS = 4;
 constexpr uint64_t TRANSFER_MS = 20000;
 // Holds with p whose player a client keeps until it plays their pass.
 constexpr int HELD_WAITING = 8;
@@ -464,19 +466,18 @@ void send_in_game() {
         if (ns.peers[i].in_game) net::send(i, ns.out);
 }
 
-// The next piece of the game so far for a late joiner; once it has every pass played, it is
-// in the game and gets the passes from this one on as they are played. With all, every piece
-// left goes at once (the game is over).
-void send_pieces(int i, bool all) {
+// The next pieces of the game so far for a late joiner, at most `most`; once it has every pass
+// played, it is in the game and gets the passes from this one on as they are played.
+void send_pieces(int i, int most) {
     Peer& p = ns.peers[i];
     netp::Transfer t{p.sent_bytes, p.sent_passes};
     netp::Chunk c;
     bool last = false;
-    do {
+    for (int n = 0; n < most && !last; ++n) {
         if (!netp::next_piece(rec::current().stream, rec::pass_number(), t, c, last)) break;
         netp::encode(c, ns.out);
         net::send(i, ns.out);
-    } while (all && !last);
+    }
     p.sent_bytes = t.bytes;
     p.sent_passes = t.passes;
     if (!last) return;
@@ -507,7 +508,7 @@ void host_transfers() {
     for (int i = 0; i < net::MAX_PEERS; ++i) {
         if (!ns.peers[i].sending) continue;
         if (t - ns.peers[i].sending_ms > TRANSFER_MS) drop(i, netp::R_LATE);
-        else send_pieces(i, false);
+        else send_pieces(i, PIECES_PER_PASS);
     }
 }
 
@@ -566,7 +567,7 @@ void host_game_end() {
     plat::set_key_divert(nullptr);
     // A transfer under way is finished first: its joiner gets the whole game.
     for (int i = 0; i < net::MAX_PEERS; ++i)
-        if (ns.peers[i].sending) send_pieces(i, true);
+        if (ns.peers[i].sending) send_pieces(i, INT32_MAX);
     ns.in_game = false;
     const rec::Recording r = rec::so_far();
     const std::string file = rec::encode(r);
