@@ -635,7 +635,8 @@ void client_message(std::string_view m) {
     case netp::CHUNK: {
         static netp::Chunk c;
         if (!ns.start_ready || ns.game_over || !netp::parse(m, c) ||
-            ns.pending.size() + c.stream.size() > rec::STREAM_CAPACITY)
+            ns.pending.size() + c.stream.size() > rec::STREAM_CAPACITY ||
+            c.passes > UINT32_MAX - ns.received)
             break;
         ns.pending += c.stream;
         ns.received += c.passes;
