@@ -83,7 +83,9 @@ x_poll "$X_TIMEOUT" eval '[ -n "$(x_where_now "#FFFFFF")" ]' || x_fail "no waiti
 
 use h
 x_key 1
+# The client's key counts once its game has started: its arena (the walls) is drawn.
 use c
+x_poll "$X_TIMEOUT" eval '[ -n "$(x_where_now "#555555")" ]' || x_fail "no arena on the client"
 x_key j
 use h
 x_shot_now
