@@ -45,6 +45,11 @@ struct NetHooks {
     void (*game_end)() = nullptr;
     // A tick may leave out its delay (a client catching up with its host).
     bool (*skip_delay)() = nullptr;
+    // Who drives player p, for the keys page (a remote player, or the keyboard while hosting);
+    // empty where the page says nothing more.
+    std::string (*driver)(int16_t p) = nullptr;
+    // A line the end screen adds before its last one; empty: none.
+    std::string (*end_note)() = nullptr;
 };
 extern NetHooks net_hooks;
 

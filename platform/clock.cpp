@@ -131,4 +131,9 @@ uint32_t randomize() {
 
 void randseed(uint32_t seed) { st.gen.seed(seed); }
 
+uint32_t random_peek() {
+    std::mt19937 copy = st.gen;
+    return static_cast<uint32_t>(copy());
+}
+
 }  // namespace plat
