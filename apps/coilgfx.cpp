@@ -14,4 +14,7 @@ void install() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_program("coilgfx", false, install, argc, argv); }
+int main(int argc, char** argv) {
+    netplay::install();
+    return run_program("coilgfx", false, install, argc, argv);
+}

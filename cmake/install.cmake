@@ -21,6 +21,19 @@ set(COIL_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/coil CACHE STRING "Folder of the dat
 
 install(TARGETS coilgfx coiltxt RUNTIME DESTINATION ${COIL_PROGRAMS_DIR})
 
+# The browser build (`make web`), which a coilgfx host serves to browsers: in the build it is
+# linked into the game folder, installed it goes into the data folder as site/ (when it was
+# built), where the launchers copy nothing of it.
+set(COIL_WEB_SITE ${CMAKE_SOURCE_DIR}/build-web/site CACHE PATH "The browser build's folder")
+file(CREATE_LINK ${COIL_WEB_SITE} ${GAME_DIR}/site SYMBOLIC)
+file(RELATIVE_PATH COIL_SITE_FROM_PROGRAM /${COIL_PROGRAMS_DIR} /${COIL_SHARE_DIR})
+install(CODE "
+  if(EXISTS \"${COIL_WEB_SITE}/coilweb.wasm\")
+    file(INSTALL \"${COIL_WEB_SITE}/\" DESTINATION
+      \"\${CMAKE_INSTALL_PREFIX}/${COIL_SHARE_DIR}/site\")
+  endif()
+")
+
 # The checked files go together with the check files made from them, both from the game folder;
 # the others (settings, walls) from data/, so that settings played with in the build never ship.
 set(COIL_REFRESH_LINES "")

@@ -14,6 +14,7 @@
 #include "files/settings.h"
 #include "game/game.h"
 #include "game/net/protocol.h"
+#include "game/net/website.h"
 #include "game/record.h"
 #include "netbuild.h"
 #include "platform/backend.h"
@@ -638,7 +639,9 @@ bool run() {
         return client_run();
     }
     std::string error;
-    if (!net::listen(ns.opt.address, ns.opt.port, error)) plat::fatal(1, error);
+    if (!net::listen(ns.opt.address, ns.opt.port, error) ||
+        !net::listen_web(ns.opt.address, ns.opt.port, web_site(ns.opt.address, ns.opt.port), error))
+        plat::fatal(1, error);
     net::set_handler(host_event);
     plat::set_wait_fd(net::socket_fd(), host_ready);
     std::atexit(host_close);

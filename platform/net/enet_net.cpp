@@ -2,11 +2,15 @@
 // peer), one channel, every message reliable and flushed as soon as it is queued.
 #include <enet/enet.h>
 
+#include <sys/epoll.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "platform/net/net.h"
+#include "platform/net/ws_net.h"
 
 namespace plat::net {
 
@@ -16,6 +20,8 @@ ENetHost* host = nullptr;
 void (*handler)(const Event&) = nullptr;
 // Within the handler: a message handed on by service is not taken again before it returns.
 bool servicing = false;
+// With the browsers' server too: one descriptor for the wait point, readable when either is.
+int joint_fd = -1;
 
 bool start() {
     static bool ready = false;
@@ -33,6 +39,7 @@ void limit(ENetHost* h) {
 int slot(const ENetPeer* p) { return static_cast<int>(p - host->peers); }
 
 ENetPeer* peer_at(int i) {
+    if (i >= ENET_PEERS) return nullptr;
     if (!host || i < 0 || static_cast<std::size_t>(i) >= host->peerCount) return nullptr;
     ENetPeer* p = &host->peers[i];
     return p->state == ENET_PEER_STATE_CONNECTED ? p : nullptr;
@@ -52,7 +59,7 @@ bool listen(const std::string& address, uint16_t port, std::string& error) {
         error = "\"" + address + "\" is not an IPv4 address";
         return false;
     }
-    host = enet_host_create(&a, MAX_PEERS, 1, 0, 0);
+    host = enet_host_create(&a, ENET_PEERS, 1, 0, 0);
     if (!host) {
         error = "cannot listen on UDP port " + std::to_string(port) +
                 (address.empty() ? "" : " of " + address) + " (is it in use?)";
@@ -92,7 +99,7 @@ bool connect(const std::string& address, uint16_t port, uint32_t data, std::stri
 void set_handler(void (*h)(const Event&)) { handler = h; }
 
 void service() {
-    if (!host || servicing) return;
+    if (servicing) return;
     servicing = true;
     ENetEvent e;
     while (host && enet_host_service(host, &e, 0) > 0) {
@@ -116,10 +123,12 @@ void service() {
         if (handler) handler(out);
         if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
     }
+    if (ws::running()) ws::service(handler);
     servicing = false;
 }
 
 void send(int peer, std::string_view bytes) {
+    if (ws::is_web(peer)) return ws::send(peer, bytes);
     ENetPeer* p = peer_at(peer);
     if (!p) return;
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
@@ -129,6 +138,7 @@ void send(int peer, std::string_view bytes) {
 }
 
 void disconnect(int peer, uint32_t reason) {
+    if (ws::is_web(peer)) return ws::disconnect(peer, reason);
     if (ENetPeer* p = peer_at(peer)) {
         enet_peer_disconnect_later(p, reason);
         enet_host_flush(host);
@@ -136,6 +146,9 @@ void disconnect(int peer, uint32_t reason) {
 }
 
 void close_all(uint32_t reason, int ms) {
+    ws::close_all(reason, ms);
+    if (joint_fd >= 0) close(joint_fd);
+    joint_fd = -1;
     if (!host) return;
     handler = nullptr;
     bool any = false;
@@ -161,6 +174,7 @@ void close_all(uint32_t reason, int ms) {
 }
 
 std::string address_of(int peer) {
+    if (ws::is_web(peer)) return ws::address_of(peer);
     ENetPeer* p = peer_at(peer);
     if (!p) return "";
     char ip[32] = "?";
@@ -168,8 +182,23 @@ std::string address_of(int peer) {
     return std::string(ip) + ":" + std::to_string(p->address.port);
 }
 
-bool running() { return host != nullptr; }
+bool running() { return host != nullptr || ws::running(); }
 
-int socket_fd() { return host ? static_cast<int>(host->socket) : -1; }
+int socket_fd() {
+    const int enet_fd = host ? static_cast<int>(host->socket) : -1;
+    if (!ws::running()) return enet_fd;
+    if (joint_fd >= 0) return joint_fd;
+    // Both descriptors in one epoll set, which is readable while one of them is.
+    joint_fd = epoll_create1(EPOLL_CLOEXEC);
+    if (joint_fd < 0) return enet_fd;
+    for (const int fd : {enet_fd, ws::wake_fd()}) {
+        if (fd < 0) continue;
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = fd;
+        epoll_ctl(joint_fd, EPOLL_CTL_ADD, fd, &ev);
+    }
+    return joint_fd;
+}
 
 }  // namespace plat::net
