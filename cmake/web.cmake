@@ -16,10 +16,12 @@ find_path(SDL2_GFX_FONT_DIR SDL2/SDL2_gfxPrimitives_font.h PATHS /usr/include /u
   NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 include(cmake/font.cmake)
 include_directories(${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+include(cmake/rules.cmake)
 
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS
   platform/*.cpp files/*.cpp arena/*.cpp bot_new2/*.cpp controls/*.cpp game/*.cpp display/*.cpp)
-file(GLOB WEB_SOURCES CONFIGURE_DEPENDS display/gfx/*.cpp platform/web/*.cpp)
+# Network play's client role too, over the browser's WebSocket (platform/web/ws_client.cpp).
+file(GLOB WEB_SOURCES CONFIGURE_DEPENDS display/gfx/*.cpp platform/web/*.cpp game/net/*.cpp)
 
 # The check-file maker runs under node at build time, on the real files of the build folder.
 add_executable(mkcheck tools/mkcheck.cpp files/check.cpp files/strings.cpp
@@ -37,7 +39,7 @@ add_dependencies(coilweb gamedata checkfiles)
 # program's stack there and picks it up again.
 target_link_options(coilweb PRIVATE
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
-  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -lwebsocket.js
   --pre-js ${WEB_PAGE_JS}
   --preload-file ${GAME_DIR}@/coil)
 set_property(TARGET coilweb APPEND PROPERTY LINK_DEPENDS

@@ -145,6 +145,26 @@ coilPage.channel.port1.onmessage = (e) => {
   if (e.data === coilPage.waitId) coilPage.wakeUp();
 };
 
+// A page served by a host of coilgfx joins its games: the host answers this address with its
+// program; any other server has nothing there, and the page is the local game.
+coilPage.hostCheck = location.protocol === 'http:'
+  ? fetch('/coil-host', { cache: 'no-store' }).then((r) => (r.ok ? r.json() : null))
+    .catch(() => null)
+  : Promise.resolve(null);
+
+// The host to join as "ADDRESS:PORT" and the player's name (?name=), a line each; empty for the
+// local game.
+Module.coilHost = async function () {
+  const m = await coilPage.hostCheck;
+  if (!m || m.program !== 'coilgfx') return '';
+  coilPage.joined = true;
+  document.body.dataset.joined = 'yes';
+  const name = new URLSearchParams(location.search).get('name') || 'browser';
+  return location.hostname + ':' + (location.port || '80') + '\n' + name;
+};
+
+// withRestart: a button that starts again from the shipped settings; 'reload': one that
+// reloads the page (a network game, whose host may be back).
 coilPage.show = function (text, withRestart) {
   const box = document.getElementById('message');
   box.textContent = '';
@@ -156,9 +176,10 @@ coilPage.show = function (text, withRestart) {
   if (withRestart) {
     const b = document.createElement('button');
     b.id = 'restart';
-    b.textContent = 'Start again from the shipped settings';
+    const reload = withRestart === 'reload';
+    b.textContent = reload ? 'Reload the page' : 'Start again from the shipped settings';
     b.onclick = () => {
-      coilPage.forgetAll();
+      if (!reload) coilPage.forgetAll();
       location.reload();
     };
     inner.appendChild(b);
@@ -179,7 +200,8 @@ coilPage.finish = function (status) {
   if (status === 0 && !report)
     coilPage.show('The game has ended. Reload the page to play again.', false);
   else
-    coilPage.show(report || 'The game ended with status ' + status + '.', status !== 0);
+    coilPage.show(report || 'The game ended with status ' + status + '.',
+                  status !== 0 && (coilPage.joined ? 'reload' : true));
 };
 
 Module.coilCanvasSize = function (w, h) {

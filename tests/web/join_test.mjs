@@ -1,0 +1,53 @@
+// A browser joins a coilgfx host (tests/e2e/test_web_join.sh starts the host under a virtual X
+// server and hands over its address): the page served by the host joins at once and waits,
+// the host's player starts a game with its keyboard (xdotool), the page's keys steer its seat,
+// the host ends the game and the page keeps the same recording, then the host quits and the
+// page says the game has ended.
+// argv: the host's address (http://127.0.0.1:PORT/), the file to write the page's last.rec to.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import { launch, newPage, until } from './lib_browser.mjs';
+
+const [url, recOut] = process.argv.slice(2);
+const hostKey = (...k) => execFileSync('xdotool', ['key', '--delay', '20', ...k]);
+
+const { browser, close } = await launch();
+let failed = false;
+try {
+  const page = await newPage(browser);
+  await page.goto(url + '?name=webby');
+  await until(page, 'the page joins the host', () => document.body.dataset.joined === 'yes');
+  // The waiting screen is drawn.
+  await until(page, 'the waiting screen', () => {
+    const c = document.getElementById('screen');
+    return !c.hidden && coilTest.where('#FFFFFF') !== '';
+  });
+  hostKey('1');
+  await until(page, 'the host\'s game on the page', () => document.body.dataset.game === 'on');
+  // Player 3's keys (i j l k): j ends the wait at the start, l turns back later; each is
+  // given a few passes (the snake moving on the page) to take effect through the input delay.
+  const moves = async (n) => {
+    for (let i = 0; i < n; ++i) {
+      const was = await page.evaluate(() => coilTest.where('#AA0000'));
+      await until(page, 'the page\'s snake moves', (w) => coilTest.where('#AA0000') !== w, was);
+    }
+  };
+  await page.keyboard.press('j');
+  await moves(6);
+  await page.keyboard.press('l');
+  await moves(6);
+  hostKey('Escape');
+  const rec = await until(page, 'the page keeps the game', () => localStorage.getItem('coil:last.rec'));
+  fs.writeFileSync(recOut, Buffer.from(rec, 'base64'));
+  hostKey('Return');
+  execFileSync('bash', ['-c', `. ${process.env.X_LIB}; x_wait_pixel 8 10 '#FFFFFF'`]);
+  hostKey('9');
+  await until(page, 'the page says the game has ended', () => document.body.dataset.state === 'ended');
+  await page.done();
+} catch (e) {
+  console.error('FAIL:', e.message);
+  failed = true;
+} finally {
+  await close();
+}
+process.exit(failed ? 1 : 0);
