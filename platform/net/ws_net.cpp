@@ -32,9 +32,12 @@ namespace {
 // few at once to load a page).
 constexpr int MAX_CONNECTIONS = 64;
 constexpr int PER_ADDRESS = 12;
-// A client's message, reassembled from its fragments, and its messages waiting for the game.
+// A client's message, reassembled from its fragments, its messages waiting for the game, and
+// its messages in one second (a client sends one a pass at most, and 128 passes a second is the
+// game's fastest).
 constexpr std::size_t MAX_MESSAGE = 256;
 constexpr int MAX_IN = 32;
+constexpr int MAX_PER_SECOND = 256;
 // Bytes waiting for one client: one that cannot keep up is cut off.
 constexpr std::size_t MAX_OUT = 256 * 1024;
 // A WebSocket is pinged after this long without traffic and closed after the second.
@@ -67,7 +70,9 @@ struct InEvent {
 
 // Each connection's own data, zeroed by the library.
 struct Conn {
-    int slot1;  // the slot + 1, 0 for none (a page load)
+    int slot1;       // the slot + 1, 0 for none (a page load)
+    int64_t second;  // the second its messages are counted in, and their count
+    int in_second;
     std::size_t got;
     char rx[MAX_MESSAGE];
 };
@@ -237,17 +242,21 @@ int on_receive(lws* wsi, Conn* c, const void* in, std::size_t len) {
         lws_close_reason(wsi, LWS_CLOSE_STATUS_UNACCEPTABLE_OPCODE, nullptr, 0);
         return -1;
     }
-    if (c->got + len > MAX_MESSAGE) {
+    if (c->got + len + lws_remaining_packet_payload(wsi) > MAX_MESSAGE) {
         lws_close_reason(wsi, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE, nullptr, 0);
         return -1;
     }
     std::memcpy(c->rx + c->got, in, len);
     c->got += len;
     if (!lws_is_final_fragment(wsi) || lws_remaining_packet_payload(wsi) > 0) return 0;
+    const int64_t second = static_cast<int64_t>(lws_now_usecs() / 1000000);
+    if (second != c->second) c->in_second = 0;
+    c->second = second;
     std::lock_guard lock(srv->m);
     Slot& s = srv->slots[c->slot1 - 1];
-    if (s.in >= MAX_IN) {
-        // More than the game takes between two of its wait points: a flood.
+    if (s.in >= MAX_IN || ++c->in_second > MAX_PER_SECOND) {
+        // More than the game takes between two of its wait points, or than a player sends: a
+        // flood.
         lws_close_reason(wsi, LWS_CLOSE_STATUS_POLICY_VIOLATION, nullptr, 0);
         return -1;
     }
