@@ -59,3 +59,17 @@ add_test(NAME web_browser COMMAND node ${CMAKE_SOURCE_DIR}/tests/web/browser_tes
 set_tests_properties(web_browser PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 
 include(cmake/webapp.cmake)
+
+# The golden games of coilgfx replayed by this compiler and run time, under node: they must end
+# as on the desktop.
+file(GLOB FAKE_SOURCES CONFIGURE_DEPENDS platform/fake/*.cpp)
+add_executable(golden_web tests/golden/replay_web.cpp tests/golden/golden.cpp
+  tests/support/screen_text.cpp tests/support/tempdir.cpp ${CORE_SOURCES} ${FAKE_SOURCES}
+  display/gfx/gfx.cpp)
+target_compile_definitions(golden_web PRIVATE TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/data"
+  GOLDEN_DIR="${CMAKE_SOURCE_DIR}/tests/golden")
+target_link_options(golden_web PRIVATE -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0
+  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+add_dependencies(golden_web gamedata)
+add_test(NAME web_golden COMMAND golden_web)
+set_tests_properties(web_golden PROPERTIES TIMEOUT 300)
