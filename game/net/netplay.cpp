@@ -663,6 +663,11 @@ void game_end() {
     if (hosting()) host_game_end();
 }
 bool skip_delay() { return ns.opt.join && client_skip_delay(); }
+// A watching client drives nobody: player 5 is no player's.
+int16_t own_player() {
+    if (!ns.opt.join || !ns.start_ready) return 0;
+    return ns.start.seat ? ns.start.seat : 5;
+}
 
 }  // namespace
 
@@ -719,6 +724,7 @@ void install() {
     net_hooks.pass_done = pass_done;
     net_hooks.game_end = game_end;
     net_hooks.skip_delay = skip_delay;
+    net_hooks.own_player = own_player;
 }
 
 }  // namespace netplay

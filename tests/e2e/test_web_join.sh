@@ -3,7 +3,9 @@
 # browser build on its port, chromium opens http://127.0.0.1:PORT/ and the page joins at once;
 # the host starts a game, the page's keys steer its seat (player 3), and at the end the page's
 # own last.rec holds the host's recording byte for byte, with the page's keys in it and none
-# of the host's keyboard. Skipped (77) where the browser build or the browser is missing.
+# of the host's keyboard; the host quits and the page says the game has ended. A host killed
+# while a page waits: the page says the host has gone. Skipped (77) where the browser build or
+# the browser is missing.
 # $1: the game folder.
 set -u
 GAME=$1
@@ -34,4 +36,8 @@ cmp -s last.rec page.rec || x_fail "the page's last.rec differs from the host's"
 keys=$(stream_keys last.rec)
 grep -qx 6a <<<"$keys" || x_fail "the page's j is not in the recording"
 grep -qx 6c <<<"$keys" || x_fail "the page's l is not in the recording"
+
+x_coilgfx --host 127.0.0.1:$PORT --name hoster
+X_LIB="$HERE/lib_x.sh" node "$HERE/../web/join_test.mjs" "http://127.0.0.1:$PORT/" - "$PID" ||
+    x_fail "the page did not see its host go"
 echo PASS

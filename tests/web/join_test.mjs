@@ -8,20 +8,28 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { launch, newPage, until } from './lib_browser.mjs';
 
-const [url, recOut] = process.argv.slice(2);
+const [url, recOut, hostPid] = process.argv.slice(2);
 const hostKey = (...k) => execFileSync('xdotool', ['key', '--delay', '20', ...k]);
 
 const { browser, close } = await launch();
 let failed = false;
 try {
   const page = await newPage(browser);
-  await page.goto(url + '?name=webby');
+  await page.goto(url + '?name=webby&touch');
   await until(page, 'the page joins the host', () => document.body.dataset.joined === 'yes');
   // The waiting screen is drawn.
   await until(page, 'the waiting screen', () => {
     const c = document.getElementById('screen');
     return !c.hidden && coilTest.where('#FFFFFF') !== '';
   });
+  if (hostPid) {
+    process.kill(Number(hostPid), 'SIGKILL');
+    await until(page, 'the page says the host has gone', () =>
+      document.body.dataset.state === 'failed' &&
+      document.getElementById('message').textContent.includes('the host has gone') &&
+      document.getElementById('restart').textContent === 'Reload the page');
+    throw null;
+  }
   hostKey('1');
   await until(page, 'the host\'s game on the page', () => document.body.dataset.game === 'on');
   // Player 3's keys (i j l k): j ends the wait at the start, l turns back later; each is
@@ -32,7 +40,11 @@ try {
       await until(page, 'the page\'s snake moves', (w) => coilTest.where('#AA0000') !== w, was);
     }
   };
-  await page.keyboard.press('j');
+  // The touch controls show the page's own player only: its left key, tapped, ends the wait
+  // at the start; later the keyboard's l turns right (and the touch controls go).
+  const pads = await page.$$eval('.dpad', (d) => d.map((p) => p.dataset.player));
+  if (pads.join() !== '3') throw new Error(`touch pads for players ${pads}, not for 3 alone`);
+  await page.click('.dpad button[data-key="106"]');
   await moves(6);
   await page.keyboard.press('l');
   await moves(6);
@@ -45,8 +57,10 @@ try {
   await until(page, 'the page says the game has ended', () => document.body.dataset.state === 'ended');
   await page.done();
 } catch (e) {
-  console.error('FAIL:', e.message);
-  failed = true;
+  if (e !== null) {
+    console.error('FAIL:', e.message);
+    failed = true;
+  }
 } finally {
   await close();
 }
