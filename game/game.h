@@ -52,7 +52,9 @@ extern NetHooks net_hooks;
 
 // The body of coilgfx's and coiltxt's main: the program named, its back end installed, the
 // recording of `--replay FILE` loaded, start-up, then the main menu or the replay, and the
-// screen left. Returns the exit status: 1 when start-up failed its file checks.
+// screen left. Returns the exit status: 1 when start-up failed its file checks. `--help` and
+// `--version` print the usage line or the version and return 0 at once; any other command
+// line ends the program with the usage line and status 1.
 int run_program(const char* name, bool text, void (*install)(), int argc, char** argv);
 // Start-up up to the main menu; false when the program is to end (damaged files).
 bool startup();
@@ -89,9 +91,11 @@ void reset_game();
 // Returns every room's state to its program-start values.
 void reset_all();
 
-// The player closed the window: quit as from the main menu, settings written unless start-up
-// is still checking the data files.
-void close_requested();
+// The player closed the window (or the terminal went away): a game under way is saved to
+// last.rec as one ended by Esc, then quit as from the main menu, settings written unless
+// start-up is still checking the data files. A hangup signal of the terminal saves the game
+// but not the settings.
+void close_requested(bool hangup);
 // The arena page's cell-size prompt: accepted from screen width / 80 to screen height / 10.
 int16_t ask_cell_size();
 // A label and its value on one line; in coilgfx the value stands at pixel column x.

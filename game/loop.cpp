@@ -128,7 +128,7 @@ void tick() {
     PRISE1();
     // A hand-edited delay beyond what a delay can take waits the longest one.
     if (net_hooks.skip_delay && net_hooks.skip_delay()) return;
-    plat::delay(static_cast<uint16_t>(std::clamp<int32_t>(cfg.FDEL, 0, plat::MAX_DELAY)));
+    rec::delay(static_cast<uint16_t>(std::clamp<int32_t>(cfg.FDEL, 0, plat::MAX_DELAY)));
 }
 
 void end_screen() {
@@ -148,7 +148,13 @@ void end_screen() {
         WRTLN(strs.STR_A[MSG_NO_ROOM_1]);
         WRTLN(strs.STR_A[MSG_NO_ROOM_2]);
     }
-    WRTLN(strs.STR_A[MSG_END_LAST]);
+    // Enter after a replay ends the program, not the way back to the main menu.
+    if (rec::replaying()) {
+        if (rec::left_early()) WRTLN(rec::LEFT_EARLY_LINE);
+        WRTLN(rec::REPLAY_END_LINE);
+    } else {
+        WRTLN(strs.STR_A[MSG_END_LAST]);
+    }
     uint8_t c;
     do {
         c = plat::readkey();

@@ -1,16 +1,44 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "arena/arena.h"
 #include "display/display.h"
 #include "game/game.h"
 #include "game/record.h"
 #include "platform/backend.h"
 #include "platform/error.h"
+#include "version.h"
+
+namespace {
+
+// The network options are there where the program installed network play.
+std::string usage(const char* name) {
+    const std::string p = name;
+    std::string u = "usage: " + p + " [--replay FILE]";
+    if (net_hooks.arguments)
+        u += " | " + p + " --host [[ADDRESS:]PORT] [--delay MS] [--name NAME] | " + p +
+             " --join ADDRESS[:PORT] [--name NAME]";
+    return u;
+}
+
+}  // namespace
 
 int run_program(const char* name, bool text, void (*install)(), int argc, char** argv) {
     plat::set_program_name(name);
     text_build = text;
-    // A recording is refused before anything is shown.
+    // The command line is read, and a recording refused, before anything is shown.
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("%s\n", usage(name).c_str());
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s %s\n", name, COIL_VERSION);
+        return 0;
+    }
     const bool network = argc > 1 && net_hooks.arguments && net_hooks.arguments(argc, argv);
-    if (argc > 1 && !network) rec::load(rec::replay_argument(argc, argv));
+    if (argc == 3 && std::strcmp(argv[1], "--replay") == 0) rec::load(argv[2]);
+    else if (argc > 1 && !network) plat::fatal(1, usage(name));
     install();
     plat::set_close_handler(close_requested);
     // A start that failed its file checks ends silently or after the damaged-files screen,

@@ -49,9 +49,12 @@ void refuse() {
     erase_prompt();
 }
 
-void close_requested() {
-    // A replay runs on the recording's settings, which are not the player's to keep.
-    if (!game.save_on_close || rec::replaying()) return;
+void close_requested(bool hangup) {
+    // A game under way is saved as if it had ended with Esc where it stands.
+    rec::save_closed();
+    // A replay runs on the recording's settings, which are not the player's to keep; a hangup
+    // ends the program as the other signals do, without writing them.
+    if (hangup || !game.save_on_close || rec::replaying()) return;
     graph_done();
     SCH();
 }
@@ -71,7 +74,7 @@ bool startup() {
         WRTLN(strs.STR_A[MSG_DAMAGED_2]);
         WRTLN(strs.STR_A[MSG_DAMAGED_3]);
         plat::readkey();
-        while (!plat::keypressed_wait(20)) {}
+        while (!plat::keypressed_wait(plat::KEY_WAIT_MS)) {}
         CRASH();
         return false;
     }

@@ -26,12 +26,29 @@ void label_flag(const std::string& label, bool on) {
 
 char read_menu_key() { return static_cast<char>(plat::readkey()); }
 
-// The game controller that drives player p, beside the player's heading on the keys page.
+// The game controller that drives player p, beside the player's heading on the keys page, by
+// the number its player lights show.
 void show_pad(int16_t p) {
     const int s = plat::pad_seat_of(p);
     if (s == 0) return;
     disp.X = 160;
-    WRT("controller " + std::to_string(s) + ": " + plat::pad_name(s));
+    WRT("controller " + std::to_string(plat::pad_light(s)) + ": " + plat::pad_name(s));
+}
+
+// The controllers that drive nobody, on the free line below the players: those beyond the
+// human players by name, then those plugged in while every seat was taken.
+void show_waiting_pads() {
+    std::string text;
+    for (int s = 1; s <= plat::PAD_SEATS; ++s)
+        if (plat::pad_waiting(s)) text += std::string(text.empty() ? "" : ", ") + plat::pad_name(s);
+    if (const int n = plat::pads_unseated())
+        text += (text.empty() ? "" : ", ") + std::to_string(n) + " more";
+    if (text.empty()) return;
+    text = "controllers waiting: " + text;
+    // One line of the screen: the page's box starts on the next.
+    if (text.size() > 80) text = text.substr(0, 77) + "...";
+    WRTLN("");
+    WRT(text);
 }
 
 // The keys page's next key into CH; false when a game controller came or went before one was
@@ -87,6 +104,7 @@ void page_keys() {
             SHOW_KEYS(cfg.KE[p]);
             if (p < 4) WRTLN("");
         }
+        show_waiting_pads();
         if (!read_keys_page_key()) continue;
         if (disp.CH >= '1' && disp.CH <= '4') {
             plat::set_text_entry(true);

@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "files/settings.h"
 #include "game/game.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/dosfile.h"
 #include "platform/error.h"
@@ -23,6 +24,7 @@ struct State {
     bool replay = false;
     Recording r;
     uint32_t passes = 0;
+    bool recording = false;  // a game is under way and not yet saved
     // Recording: the game outgrew its room and is not saved; the key bytes of the pass under
     // way; empty passes not yet written.
     bool overflow = false;
@@ -35,6 +37,7 @@ struct State {
     uint32_t run_left = 0;
     std::size_t keys_at = 0, keys_left = 0;
     bool left_early = false;
+    const char* shown = "";  // what the title says of the replay
     // The settings are held in memory: the set-up neither writes nor reads the settings file.
     bool in_memory = false;
     // A live replay: where more passes come from, and who takes the viewer's keys.
@@ -230,6 +233,13 @@ void next_pass() {
     }
 }
 
+// Replay: the title says what the replay is doing. A live game is no replay to its viewer.
+void show(const char* what) {
+    if (what == st.shown || st.live_more) return;
+    st.shown = what;
+    plat::set_title_status(what);
+}
+
 // Replay: the viewer's keys. Esc leaves (the end screen follows); p holds the replay until
 // the next p or Esc. Everything else does nothing.
 void viewer_keys() {
@@ -248,8 +258,11 @@ void viewer_keys() {
     while (!arena.EXT && plat::keypressed()) {
         uint8_t c = key();
         if (c == 'p') {
+            const char* was = st.shown;
+            show(TITLE_HELD);
             do c = key();
             while (c != 'p' && c != 27);
+            show(was);
         }
         if (c == 27) {
             arena.EXT = true;
@@ -426,12 +439,19 @@ Recording parse(const std::string& bytes, bool text) {
     o.td = r.flag();
     if (!r.at_end()) throw Refusal{DAMAGED};
     // Values no game of this program can have: the players, the screen mode and its cell
-    // size, an arena that fits its grid, and the level laid on it.
-    const int w = s.text ? MAPW_TXT : MAPW_GFX, h = s.text ? MAPH_TXT : MAPH_GFX;
-    static const int width[5] = {0, 640, 800, 1024, 1280};
-    const bool sound = s.nump >= 0 && s.nump <= 4 && s.nofbts >= 0 && s.nofbts <= 4 &&
-                       s.rescode >= 1 && s.rescode <= 4 && s.hm >= 3 && s.hm <= w && s.vm >= 3 &&
-                       s.vm <= h && 80 * s.es >= width[s.rescode] && 10 * s.es <= width[s.rescode];
+    // size as the settings file takes them, an arena as the program sizes it, and the level
+    // laid on it. Every delay a settings file can hold is one a game can be played at. coiltxt
+    // always plays 80 x 49; coilgfx fits whole cells into the screen of the recorded mode, above
+    // the score line (11 pixel rows), and never more rows than the grid holds.
+    static const int width[5] = {0, 640, 800, 1024, 1280}, height[5] = {0, 480, 600, 768, 1024};
+    const bool mode = s.rescode >= 1 && s.rescode <= 4 && 80 * s.es >= width[s.rescode] &&
+                      10 * s.es <= width[s.rescode];
+    const bool arena_fits = s.text ? s.hm == 80 && s.vm == 49
+                                   : mode && s.hm >= 3 && s.vm >= 3 &&
+                                         s.hm * s.es <= width[s.rescode] &&
+                                         s.vm * s.es <= height[s.rescode] - 11 && s.vm <= MAPH_GFX;
+    const bool sound =
+        s.nump >= 0 && s.nump <= 4 && s.nofbts >= 0 && s.nofbts <= 4 && mode && arena_fits;
     if (!sound || count_passes(out.stream) != o.passes) throw Refusal{DAMAGED};
     // The set-up clears the arena before the walls file is laid: only walls can stand there.
     // Beyond it the grid may keep what an earlier, larger arena left.
@@ -458,11 +478,6 @@ Outcome outcome_now() {
     return o;
 }
 
-std::string replay_argument(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--replay") == 0) return argv[2];
-    plat::fatal(1, "usage: " + program(text_build) + " [--replay FILE]");
-}
-
 void load(const std::string& name) {
     plat::ByteIn f;
     f.open(name);
@@ -478,7 +493,9 @@ void load(const std::string& name) {
 }
 
 void replay() {
-    run_game();
+    play();
+    show(st.left_early ? TITLE_LEFT : TITLE_ENDED);
+    end_screen();
     if (!st.left_early && !(outcome_now() == st.r.outcome))
         plat::fatal(1, "the replay went differently from the recorded game");
 }
@@ -505,6 +522,8 @@ uint32_t pass_number() { return st.passes; }
 std::string_view pass_keys() {
     return {reinterpret_cast<const char*>(st.pass_keys.data()), st.pass_len};
 }
+
+bool left_early() { return st.left_early; }
 
 void reset() { st = State{}; }
 
@@ -538,8 +557,10 @@ void begin() {
         st.run_left = 0;
         st.left_early = false;
         next_pass();
+        show(TITLE_REPLAY);
         return;
     }
+    st.recording = true;
     const uint32_t seed = st.r.start.seed;
     CO level;
     std::memcpy(level, st.r.start.level, sizeof level);
@@ -553,8 +574,20 @@ void begin() {
     st.empty_run = 0;
 }
 
+void delay(uint16_t ms) {
+    if (!st.replay) {
+        plat::delay(ms);
+        return;
+    }
+    // The delay only spaces the passes out, so the viewer's Esc and p act at once, however long
+    // the recorded delay is; other keys do nothing, and the delay goes on to its end.
+    for (bool resume = false; !arena.EXT && plat::delay_or_key(ms, resume); resume = true)
+        viewer_keys();
+}
+
 bool key_waiting(bool paused, int paused_wait_ms) {
     if (!st.replay) return paused ? plat::keypressed_wait(paused_wait_ms) : plat::keypressed();
+    show(paused ? TITLE_PAUSED : TITLE_REPLAY);
     if (st.live_more) {
         // Paused passes of a live game are paced by their arrival.
         if (st.keys_left == 0 && paused) viewer_keys();
@@ -603,11 +636,23 @@ void end_pass() {
 }
 
 bool save() {
-    if (st.replay || st.overflow) return false;
+    if (st.replay || !st.recording) return false;
+    st.recording = false;
+    if (st.overflow) return false;
     st.overflow = !flush_run();
     if (st.overflow) return false;
     st.r.outcome = outcome_now();
     return plat::try_replace_file(LAST_FILE, encode(st.r)).code == 0;
+}
+
+void save_closed() {
+    if (st.replay || !st.recording) return;
+    // Esc read in the pass under way: its replay ends at the same point, having run the same
+    // ticks. A close comes at a wait point, never halfway through an extended key.
+    if (st.pass_len < PASS_CAPACITY) st.pass_keys[st.pass_len++] = 27;
+    else st.overflow = true;
+    end_pass();
+    save();
 }
 
 }  // namespace rec

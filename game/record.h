@@ -23,6 +23,18 @@ constexpr std::size_t STREAM_CAPACITY = 4u << 20;
 // Key bytes one pass may read before its recording is given up.
 constexpr std::size_t PASS_CAPACITY = 4096;
 
+// Fixed texts of a replay, beside the strings file's (whose lines are all taken). The title
+// while the replay plays, while the viewer holds it, while it plays the passes in which the
+// recorded game was paused, and on its end screen; the end screen's line for a replay left
+// with Esc, and its last line, since Enter there ends the program.
+constexpr const char* TITLE_REPLAY = "replay";
+constexpr const char* TITLE_HELD = "replay held (p goes on, Esc leaves)";
+constexpr const char* TITLE_PAUSED = "replay, the recorded game paused";
+constexpr const char* TITLE_ENDED = "replay ended";
+constexpr const char* TITLE_LEFT = "replay left before its end";
+constexpr const char* LEFT_EARLY_LINE = "The replay was left before its end.";
+constexpr const char* REPLAY_END_LINE = "Press Enter to end the program.";
+
 // Everything besides the keys that shapes a game.
 struct Start {
     bool text = false;  // recorded by coiltxt
@@ -82,13 +94,10 @@ Recording parse(const std::string& bytes, bool text);
 const Recording& current();
 Outcome outcome_now();
 
-// The file of a `--replay FILE` command line. Any other command line ends the program with a
-// usage line and status 1.
-std::string replay_argument(int argc, char** argv);
 // Reads a recording for replay in this program; a file that cannot be read or replayed ends
 // the program with a report (tests: throws plat::Failure). Nothing is written.
 void load(const std::string& name);
-// Plays the loaded recording as run_game does, without writing any file.
+// Plays the loaded recording to its end screen as run_game does, without writing any file.
 void replay();
 bool replaying();
 // A replay of a game being played elsewhere (network play's client): its passes are appended
@@ -101,6 +110,8 @@ void play_live(const Start& start, bool (*more)(std::string& stream, Outcome& ou
 // Passes played so far in this game, and the key bytes the pass under way has read.
 uint32_t pass_number();
 std::string_view pass_keys();
+// The viewer left the replay with Esc before the recording's end.
+bool left_early();
 // Back to recording, with nothing loaded (tests).
 void reset();
 
@@ -123,9 +134,15 @@ void begin();
 bool key_waiting(bool paused, int paused_wait_ms);
 uint8_t read_key();
 void end_pass();
+// The delay after a tick; in a replay the viewer's keys end it early.
+void delay(uint16_t ms);
 // After the last pass of a game: saves the recording to LAST_FILE in the same never-half-written
 // way as the settings file. A game that cannot be saved leaves the old file and goes on; the
 // result says whether it was saved.
 bool save();
+// The window was closed or the terminal went away while a game was under way: its recording
+// ends with an Esc read in the pass under way and is saved as save does, so that it replays to
+// the same point. Nothing happens in a replay, or when no game is being recorded.
+void save_closed();
 
 }  // namespace rec

@@ -1,6 +1,9 @@
 #include "platform/backend.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -10,8 +13,12 @@ namespace plat {
 
 namespace {
 Backend* active = nullptr;
-void (*close_handler)() = nullptr;
-bool closing = false;
+void (*close_handler)(bool) = nullptr;
+// What was recorded: nothing, a close, or a hangup (which a close does not replace). Lock-free,
+// so that a signal handler may set it.
+enum : int { OPEN, CLOSED, HUNG_UP };
+std::atomic<int> closing{OPEN};
+static_assert(std::atomic<int>::is_always_lock_free);
 int extra_fd = -1;
 bool (*extra_ready)() = nullptr;
 }  // namespace
@@ -21,7 +28,7 @@ void Backend::pump_until(deadline_clock::time_point deadline) {
     auto left = std::chrono::duration_cast<milliseconds>(deadline - deadline_clock::now());
     do {
         pump(static_cast<int>(std::max<milliseconds::rep>(left.count(), 0)));
-        if (closing) return;
+        if (close_pending()) return;
         left = std::chrono::duration_cast<milliseconds>(deadline - deadline_clock::now());
     } while (left.count() > 0);
     std::this_thread::sleep_until(deadline);
@@ -33,14 +40,14 @@ Backend* backend() { return active; }
 void pump(int wait_ms) {
     if (active) active->pump(wait_ms);
     wait_fd_ready();
-    if (closing) close_now();
+    if (close_pending()) close_now();
 }
 
 void pump_until(deadline_clock::time_point deadline) {
     if (active) active->pump_until(deadline);
     else std::this_thread::sleep_until(deadline);
     wait_fd_ready();
-    if (closing) close_now();
+    if (close_pending()) close_now();
 }
 
 void set_wait_fd(int fd, bool (*ready)()) {
@@ -50,18 +57,29 @@ void set_wait_fd(int fd, bool (*ready)()) {
 int wait_fd() { return extra_fd; }
 bool wait_fd_ready() { return extra_ready && extra_ready(); }
 
-void set_close_handler(void (*handler)()) { close_handler = handler; }
+void set_title_status(const char* status) {
+    static char text[128];
+    std::snprintf(text, sizeof text, "%s%s%s", program_name().c_str(), *status ? ": " : "", status);
+    if (active) active->title(text);
+}
 
-void request_close() { closing = true; }
+void set_close_handler(void (*handler)(bool)) { close_handler = handler; }
 
-bool close_pending() { return closing; }
+void request_close() {
+    int open = OPEN;
+    closing.compare_exchange_strong(open, CLOSED);
+}
+
+void request_hangup() { closing = HUNG_UP; }
+
+bool close_pending() { return closing != OPEN; }
 
 void close_now() {
     // The handler may pump again (leaving the screen does): that pump must not close again.
-    closing = false;
-    if (close_handler) close_handler();
+    const bool hangup = closing.exchange(OPEN) == HUNG_UP;
+    if (close_handler) close_handler(hangup);
     run_shutdown_hook();
-    std::exit(0);
+    std::exit(hangup ? 128 + SIGHUP : 0);
 }
 
 }  // namespace plat

@@ -18,6 +18,9 @@ public:
     // in pumps of whole milliseconds and then to the deadline; a back end that can wait for its
     // events and the time together does it in one sleep. A recorded close ends the wait.
     virtual void pump_until(deadline_clock::time_point deadline);
+    // Shows text as the window's or the terminal's title, where it has one; the text stays
+    // valid until the next call.
+    virtual void title(const char* text) { (void)text; }
 };
 
 // The active back end; none (nullptr) means nothing is shown and no key arrives by itself.
@@ -29,12 +32,19 @@ void pump(int wait_ms);
 // close is acted on.
 void pump_until(deadline_clock::time_point deadline);
 
+// What the title says beside the program's name ("coilgfx: replay"); "" for the name alone.
+// At most 80 characters; nothing is allocated.
+void set_title_status(const char* status);
+
 // The player closed the window (or the terminal went away). The back end only records it with
 // request_close; when its pump has returned, pump above runs the handler the program installed
 // and ends the program, so the game acts on the close at the wait point it was in, never from
 // inside the back end's event handling. Without a handler the program just ends.
-void set_close_handler(void (*handler)());
+// request_hangup records a hangup signal of the terminal the same way (it may be called from
+// a signal handler): the handler is told so, and the program ends with status 128 + SIGHUP.
+void set_close_handler(void (*handler)(bool hangup));
 void request_close();
+void request_hangup();
 // A close was recorded: a back end that waits in a loop of its own stops waiting.
 bool close_pending();
 // Acts on the close at once, for a page that is going away and cannot wait for the next pump.

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/backend.h"
+#include "platform/keyboard.h"
 
 namespace plat {
 
@@ -58,20 +59,49 @@ void gettime(uint16_t& h, uint16_t& m, uint16_t& s, uint16_t& hs) {
     hs = static_cast<uint16_t>(ms / 10);
 }
 
+namespace {
+
+// Where a delay of ms that starts now ends: counted from the last deadline only while the
+// program keeps up; after a longer gap (a pause, a menu) the delay starts from now.
+steady::time_point next_deadline(uint16_t ms) {
+    const auto length = std::chrono::milliseconds(ms);
+    const auto now = steady::now();
+    const auto base = (now - last_deadline > length) ? now : last_deadline;
+    last_deadline = base + length;
+    return last_deadline;
+}
+
+}  // namespace
+
 void delay(uint16_t ms) {
     if (fake) {
         fake_ms += ms;
         pump(0);
         return;
     }
-    const auto length = std::chrono::milliseconds(ms);
-    auto now = steady::now();
-    // Counting from the last deadline only while the program keeps up; after a longer gap
-    // (a pause, a menu) the delay starts from now.
-    auto base = (now - last_deadline > length) ? now : last_deadline;
-    auto deadline = base + length;
-    last_deadline = deadline;
-    pump_until(deadline);
+    pump_until(next_deadline(ms));
+}
+
+bool delay_or_key(uint16_t ms, bool resume) {
+    if (fake) {
+        if (!resume) delay(ms);
+        return false;
+    }
+    const auto deadline = resume ? last_deadline : next_deadline(ms);
+    using std::chrono::milliseconds;
+    for (;;) {
+        if (queued_keys() > 0) return true;
+        const auto left = deadline - steady::now();
+        if (left <= steady::duration::zero()) return false;
+        // A wait for input ends when a key comes, but counts in whole milliseconds: the last
+        // one is slept to the deadline itself.
+        const auto whole = std::chrono::duration_cast<milliseconds>(left).count();
+        if (whole < 2) {
+            pump_until(deadline);
+            return queued_keys() > 0;
+        }
+        pump(static_cast<int>(whole - 1));
+    }
 }
 
 void use_fake_clock(bool on) {

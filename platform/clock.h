@@ -10,6 +10,10 @@ void gettime(uint16_t& h, uint16_t& m, uint16_t& s, uint16_t& hs);
 constexpr int32_t MAX_DELAY = 65535;
 // Waits ms milliseconds; the back end is pumped meanwhile so the window stays responsive.
 void delay(uint16_t ms);
+// A delay as delay counts it that a key ends early: true when it ended because a key waits in
+// the queue. With resume it waits on to the deadline of the last delay, as far as it is left.
+// On the fake clock it is delay, and false.
+bool delay_or_key(uint16_t ms, bool resume = false);
 // Monotonic milliseconds since program start.
 uint64_t ticks_ms();
 

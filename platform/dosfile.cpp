@@ -1,9 +1,12 @@
 #include "platform/dosfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -171,6 +174,61 @@ std::string follow_links(const std::string& name) {
     io_error(ERR_PATH_NOT_FOUND, "cannot create", name);
 }
 
+// The path of a file named entry in the folder of path.
+std::string beside(const std::string& path, const std::string& entry) {
+    const std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? entry : path.substr(0, slash + 1) + entry;
+}
+
+// A new file beside target, as mkstemp names it ("coil.cfg.new.Ab3xZ9").
+bool is_side_file(const std::string& entry, const std::string& target) {
+    const std::string::size_type slash = target.rfind('/');
+    const std::string prefix =
+        (slash == std::string::npos ? target : target.substr(slash + 1)) + ".new.";
+    return entry.size() == prefix.size() + 6 && entry.compare(0, prefix.size(), prefix) == 0 &&
+           std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Whether the name still stands for the open file fd.
+bool names(const std::string& path, int fd) {
+    struct stat named {
+    }, held{};
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// Every save holds its new file locked from its making to its rename, so a new file of
+// target's that nobody holds was left by a save that was killed: it is taken away. One that
+// another copy of the game is writing is locked and stays; so does anything that is not a
+// plain file, and a link is never followed.
+void remove_left_side_files(const std::string& target) {
+    const std::string folder = beside(target, ".");
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        if (!is_side_file(e->d_name, target)) continue;
+        const std::string path = beside(target, e->d_name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            names(path, fd))
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+// Locks a new file for its save. Another save may have found it in the moment between its
+// making and the lock, and taken it away: false then, and the caller makes another. Where
+// files cannot be locked at all, no save can take another's file away either.
+bool lock_new_file(int fd, const std::string& path) {
+    int r;
+    while ((r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
+    return r != 0 || names(path, fd);
+}
+
 // Mode of a file made new: what a plain create would give under the umask.
 mode_t fresh_mode() {
     const mode_t mask = ::umask(0);
@@ -193,12 +251,21 @@ ReplaceFailure try_replace_file(const std::string& name, const std::string& data
         if (::access(target.c_str(), W_OK) != 0) return {code_of_errno(errno), "cannot create"};
         mode = st.st_mode & 07777;
     }
+    remove_left_side_files(target);
     // A name of this write's own, made anew (never an existing file, never through a link),
     // so that two programs saving at once each write their own file and the last rename wins.
-    std::string tmp = target + ".new.XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return {code_of_errno(errno), "cannot create"};
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    std::string tmp;
+    int fd = -1;
+    for (int tries = 0; fd < 0; ++tries) {
+        tmp = target + ".new.XXXXXX";
+        fd = ::mkstemp(tmp.data());
+        if (fd < 0) return {code_of_errno(errno), "cannot create"};
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        if (lock_new_file(fd, tmp)) break;
+        ::close(fd);
+        fd = -1;
+        if (tries == 100) return {ERR_DISK_WRITE, "cannot create"};
+    }
     auto fail = [&](int code, const char* what) {
         ::close(fd);
         ::unlink(tmp.c_str());
@@ -220,15 +287,24 @@ ReplaceFailure try_replace_file(const std::string& name, const std::string& data
     }
     if (cut) write_budget = -1;
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return fail(ERR_DISK_WRITE, "cannot write");
+    // The new file stays locked, through a second descriptor, until it has taken the old one's
+    // name: unlocked before, it could be taken for what a killed save left.
+    const int held = ::dup(fd);
+    auto let_go = [&] {
+        if (held >= 0) ::close(held);
+    };
     if (::close(fd) != 0) {
+        let_go();
         ::unlink(tmp.c_str());
         return {ERR_DISK_WRITE, "cannot write"};
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         const int e = errno;
+        let_go();
         ::unlink(tmp.c_str());
         return {code_of_errno(e), "cannot replace"};
     }
+    let_go();
     // The rename itself reaches the disk with the folder.
     const int dfd = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {

@@ -8,7 +8,7 @@
 namespace plat {
 
 namespace {
-std::string program_name = "coil";
+std::string the_name = "coil";
 void (*shutdown_hook)() = nullptr;
 bool throw_on_failure = false;
 
@@ -26,7 +26,7 @@ bool throw_on_failure = false;
             what = std::string("ended abnormally: ") + x.what();
         } catch (...) {}
     }
-    std::fprintf(stderr, "%s: %s\n", program_name.c_str(), what.c_str());
+    std::fprintf(stderr, "%s: %s\n", the_name.c_str(), what.c_str());
     std::abort();
 }
 
@@ -46,7 +46,8 @@ const char* error_meaning(int code) {
     }
 }
 
-void set_program_name(const std::string& name) { program_name = name; }
+void set_program_name(const std::string& name) { the_name = name; }
+const std::string& program_name() { return the_name; }
 
 void set_shutdown_hook(void (*hook)()) {
     shutdown_hook = hook;
@@ -67,7 +68,7 @@ void io_error(int code, const std::string& what, const std::string& file) {
                       "): " + what + " \"" + file + "\"";
     if (throw_on_failure) throw Failure(code, file, msg);
     run_shutdown_hook();
-    std::fprintf(stderr, "%s: %s\n", program_name.c_str(), msg.c_str());
+    std::fprintf(stderr, "%s: %s\n", the_name.c_str(), msg.c_str());
     std::exit(code);
 }
 
@@ -75,7 +76,7 @@ void fatal(int code, const std::string& what) {
     std::string msg = "error " + std::to_string(code) + ": " + what;
     if (throw_on_failure) throw Failure(code, "", msg);
     run_shutdown_hook();
-    std::fprintf(stderr, "%s: %s\n", program_name.c_str(), msg.c_str());
+    std::fprintf(stderr, "%s: %s\n", the_name.c_str(), msg.c_str());
     std::exit(code);
 }
 

@@ -30,6 +30,7 @@ struct Failure : std::runtime_error {
 
 // The name the reports start with ("coilgfx").
 void set_program_name(const std::string& name);
+const std::string& program_name();
 
 // Called on every way out before a report is printed: leaves the graphics mode or gives the
 // terminal back. Installed by the back end; an uncaught exception runs it too, before its report.

@@ -13,6 +13,7 @@ bool in_game = false;
 constexpr std::size_t NAME_SIZE = 45;
 char names[PAD_SEATS + 1][NAME_SIZE] = {};
 unsigned changes = 0;
+int unseated = 0;
 
 bool valid_seat(int seat) { return seat >= 1 && seat <= PAD_SEATS; }
 
@@ -29,6 +30,10 @@ int16_t pad_player(int seat) {
     const int p = players->first_human() + seat - 1;
     return p >= 1 && p <= players->last_human() && p <= 4 ? static_cast<int16_t>(p) : 0;
 }
+
+int16_t pad_light(int seat) { return pad_player(seat); }
+
+bool pad_waiting(int seat) { return valid_seat(seat) && names[seat][0] && pad_player(seat) == 0; }
 
 void pad_press(int seat, PadButton b) {
     const int16_t p = pad_player(seat);
@@ -72,6 +77,13 @@ int pad_seat_of(int16_t player) {
 }
 
 const char* pad_name(int seat) { return valid_seat(seat) ? names[seat] : ""; }
+
+void set_pads_unseated(int n) {
+    if (n == unseated) return;
+    unseated = n;
+    ++changes;
+}
+int pads_unseated() { return unseated; }
 unsigned pad_changes() { return changes; }
 
 }  // namespace plat

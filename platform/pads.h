@@ -42,6 +42,11 @@ enum class PadButton : uint8_t { up = 1, left, right, down, start, back };
 void pad_press(int seat, PadButton b);
 // The player slot that seat 1..4 drives; 0 when the seat lies beyond the human players.
 int16_t pad_player(int seat);
+// The number a controller's player lights show, and the keys page calls it by: the number of
+// the player it drives; 0 (lights off) while it waits beyond the human players.
+int16_t pad_light(int seat);
+// A controller sits in the seat but drives nobody: it waits for a human player slot.
+bool pad_waiting(int seat);
 
 // The back end tells which seats hold a controller, and the controller's name.
 void set_pad_seat(int seat, const char* name);
@@ -49,6 +54,9 @@ void clear_pad_seat(int seat);
 // The seat of the controller that drives player p, 0 when none does; its name.
 int pad_seat_of(int16_t player);
 const char* pad_name(int seat);
+// Controllers plugged in while every seat is taken: they wait for a free one.
+void set_pads_unseated(int n);
+int pads_unseated();
 // Counts the controllers that came and went, so that a page showing them can follow.
 unsigned pad_changes();
 

@@ -1,6 +1,5 @@
 // The drawing layer of coiltxt: one arena cell is one character of the 80 x 50 text screen.
 // X and Y are kept for the shared menu code but text goes where the screen's own cursor stands.
-#include <algorithm>
 #include <string>
 
 #include "arena/arena.h"
@@ -104,14 +103,13 @@ void PDATA() {
 
 void CRASH() {
     while (plat::keypressed()) plat::readkey();
-    const auto pause = static_cast<uint16_t>(std::clamp<int32_t>(cfg.FDEL / 128, 0, UINT16_MAX));
     // The same draws as the graphics build's word rain, whose words the text screen does not
-    // show; a word ends when a draw of 0..9 exceeds 5.
+    // show; a word ends when a draw of 0..9 exceeds 5. Since nothing is seen to change, the
+    // screen sleeps between words as a menu does, until a key comes.
     do {
         do {
-            plat::delay(pause);
             txt::textcolor(plat::random(2) == 0 ? 0 : 15);
             plat::random(26);
         } while (plat::random(10) <= 5);
-    } while (!plat::keypressed_wait(1));
+    } while (!plat::keypressed_wait(plat::KEY_WAIT_MS));
 }

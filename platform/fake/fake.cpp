@@ -11,6 +11,7 @@ namespace plat::fake {
 namespace {
 
 std::multimap<uint64_t, std::string> script;
+std::vector<std::string> shown_titles;
 long pump_count = 0;
 // A program that makes no progress ends the test with a report instead of hanging it.
 // Pumps in a row with the clock standing still: a loop that polls without ever waiting.
@@ -71,6 +72,7 @@ public:
         advance_fake_clock(static_cast<uint32_t>(step));
         deliver_due();
     }
+    void title(const char* text) override { shown_titles.emplace_back(text); }
 };
 
 FakeBackend the_backend;
@@ -84,6 +86,7 @@ void install() {
     pump_count = 0;
     still_pumps = 0;
     quiet_pumps = 0;
+    shown_titles.clear();
     set_backend(&the_backend);
 }
 
@@ -100,5 +103,6 @@ void keys(const std::string& bytes) {
     quiet_pumps = 0;
 }
 long pumps() { return pump_count; }
+const std::vector<std::string>& titles() { return shown_titles; }
 
 }  // namespace plat::fake

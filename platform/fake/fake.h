@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace plat::fake {
 
@@ -27,5 +28,7 @@ void keys_at(uint64_t at_ms, const std::string& bytes);
 void keys(const std::string& bytes);
 // Number of pumps so far (each wait point pumps once).
 long pumps();
+// Every title shown since install, oldest first.
+const std::vector<std::string>& titles();
 
 }  // namespace plat::fake

@@ -93,6 +93,14 @@ void seat_waiting() {
     for (int i = 0; i < SDL_NumJoysticks(); ++i) seat(i);
 }
 
+// The controllers that found no free seat, for the keys page.
+void count_unseated() {
+    int n = 0;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        n += SDL_IsGameController(i) && !seat_of(SDL_JoystickGetDeviceInstanceID(i));
+    plat::set_pads_unseated(n);
+}
+
 void button(const SDL_ControllerButtonEvent& e) {
     int s = 0;
     Seat* t = seat_of(e.which, &s);
@@ -124,6 +132,7 @@ void start() {
 void stop() {
     for (int s = 1; s <= PAD_SEATS; ++s)
         if (seats[s].pad) unseat(s);
+    plat::set_pads_unseated(0);
     if (started) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     started = false;
 }
@@ -143,8 +152,8 @@ bool update() {
             pressed = true;
         }
         t.stick = d;
-        // Controllers with player lights show the number of the player they drive.
-        const int16_t p = plat::pad_player(s);
+        // Controllers with player lights show the number the keys page calls them by.
+        const int16_t p = plat::pad_light(s);
         if (p != t.shown) {
             SDL_GameControllerSetPlayerIndex(t.pad, p - 1);
             t.shown = p;
@@ -155,13 +164,17 @@ bool update() {
 
 void handle(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_CONTROLLERDEVICEADDED: seat(e.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEADDED:
+        seat(e.cdevice.which);
+        count_unseated();
+        break;
     case SDL_CONTROLLERDEVICEREMOVED: {
         int s = 0;
         if (seat_of(e.cdevice.which, &s)) {
             unseat(s);
             seat_waiting();
         }
+        count_unseated();
         break;
     }
     case SDL_CONTROLLERBUTTONDOWN:

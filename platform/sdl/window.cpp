@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -50,6 +51,7 @@ class Window : public Backend {
 public:
     void pump(int wait_ms) override;
     void pump_until(deadline_clock::time_point deadline) override;
+    void title(const char* text) override;
     void present();
     void close();
     Layout layout() const { return {sw_, sh_, dw_, dh_}; }
@@ -57,6 +59,7 @@ public:
 private:
     bool follow_screen();
     void open(int w, int h);
+    void make_window(const SDL_DisplayMode& desk);
     bool drain();
     void show(bool opened);
     bool wait_events(deadline_clock::time_point until);
@@ -66,13 +69,18 @@ private:
     void toggle_fullscreen();
     void cover_desktop();
     void fit(SDL_Surface* s);
+    void fit(int w, int h);
+    std::string take_visual();
     void convert(const g::Rect& r, uint8_t* dst, int pitch);
+    template <class P>
+    void convert_as(const g::Rect& r, uint8_t* dst, int pitch);
     void make_image();
     void drop_image();
     void put(const g::Rect& r);
     bool covered(std::size_t i) const;
 
     SDL_Window* win_ = nullptr;
+    const char* title_ = "coilgfx";
     SDL_Surface* surf_ = nullptr;
     bool relayout_ = true;
     bool full_ = true;
@@ -82,7 +90,8 @@ private:
     // First window column (row) of each screen column (row); entry mw_ (mh_) is dw_ (dh_).
     std::vector<int> xs_, ys_;
     uint32_t pal_[16] = {};
-    bool direct_ = true;         // 32-bit surface: pixels are written in place
+    bool direct_ = true;         // pixels of px_bytes_ bytes are written in place
+    int px_bytes_ = 4;           // 4 on a window surface that is written in place
     std::vector<uint32_t> row_;  // otherwise one row in ARGB8888, converted by SDL
     std::vector<g::Rect> rects_;
     std::vector<SDL_Rect> sent_;
@@ -122,6 +131,12 @@ private:
     // after it by other ways than the X connection.
     bool keys_came_ = false;
     bool pads_started_ = false;
+    // Where SDL has no window surface for the screen's pixels (a 30-bit or an 8-bit X screen),
+    // every picture goes to the server by the program itself, whole repaints too, in the
+    // visual's own pixels: the palette turned into its colour masks, or colours allocated in
+    // its colour map. x_black_ is the border around the picture.
+    bool x_only_ = false;
+    unsigned long x_black_ = 0;
 };
 
 Window the_window;
@@ -191,20 +206,16 @@ bool window_manager_runs(Display* d) {
     return found;
 }
 
-void Window::open(int w, int h) {
-    // Without this SDL sends the window surface through software OpenGL, several times slower.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // The signals are ours (catch_signals), not turned into a close of the window.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    start_video();
-    // Full screen, and as large as the desktop for the reason cover_desktop gives.
-    SDL_DisplayMode desk;
-    if (SDL_GetDesktopDisplayMode(0, &desk) != 0) {
-        desk.w = w;
-        desk.h = h;
-    }
-    win_ = SDL_CreateWindow("coilgfx", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desk.w,
-                            desk.h, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_HIDDEN);
+void Window::title(const char* text) {
+    title_ = text;
+    if (win_) SDL_SetWindowTitle(win_, title_);
+}
+
+// A hidden window as large as the desktop, full screen (for the reason cover_desktop gives),
+// and where it is an X window, its connection.
+void Window::make_window(const SDL_DisplayMode& desk) {
+    win_ = SDL_CreateWindow(title_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, desk.w, desk.h,
+                            SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_HIDDEN);
     if (!win_) plat::fatal(1, std::string("cannot open a window: ") + SDL_GetError());
     x_fd_ = -1;
     x_display_ = nullptr;
@@ -220,6 +231,43 @@ void Window::open(int w, int h) {
     if (!wm_) {
         SDL_SetWindowFullscreen(win_, 0);
         cover_desktop();
+    }
+}
+
+void Window::open(int w, int h) {
+    // Without this SDL sends the window surface through software OpenGL, several times slower.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The signals are ours (catch_signals), not turned into a close of the window.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    start_video();
+    SDL_DisplayMode desk;
+    if (SDL_GetDesktopDisplayMode(0, &desk) != 0) {
+        desk.w = w;
+        desk.h = h;
+    }
+    make_window(desk);
+    x_only_ = false;
+    if (!SDL_GetWindowSurface(win_)) {
+        std::string why = SDL_GetError();
+        if (x_display_) {
+            // The pictures are then the program's own, in the screen's own visual, whose
+            // colours show as they are wherever the window is (SDL may have taken another
+            // visual of the screen's depth, whose colour map nobody installs).
+            XWindowAttributes a;
+            const int screen = DefaultScreen(x_display_);
+            if (XGetWindowAttributes(x_display_, x_window_, &a) &&
+                a.visual != DefaultVisual(x_display_, screen)) {
+                const std::string id =
+                    std::to_string(XVisualIDFromVisual(DefaultVisual(x_display_, screen)));
+                SDL_DestroyWindow(win_);
+                SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id.c_str());
+                make_window(desk);
+            }
+            const std::string visual = x_display_ ? take_visual() : "not an X window";
+            if (visual.empty()) x_only_ = true;
+            else why += "; " + visual;
+        }
+        if (!x_only_) plat::fatal(1, "cannot open a window: " + why);
     }
     SDL_ShowWindow(win_);
     full_ = true;
@@ -466,11 +514,79 @@ void Window::pump_until(deadline_clock::time_point deadline) {
     if (!plat::close_pending()) wait(deadline, false);
 }
 
+// The pixel value of an 8-bit colour channel under a visual's mask.
+unsigned long channel(uint32_t v, unsigned long mask) {
+    if (mask == 0) return 0;
+    const int shift = std::countr_zero(mask);
+    const unsigned long most = mask >> shift;
+    return ((v * most + 127) / 255) << shift;
+}
+
+// The window's own visual, where SDL has no surface for it: the size of its pixels, and the
+// palette in its pixel values. Says why when no picture can be had.
+std::string Window::take_visual() {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(x_display_, x_window_, &a)) return "the window has no visual";
+    XImage* probe = XCreateImage(x_display_, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0,
+                                 nullptr, 1, 1, 32, 0);
+    const int bits = probe ? probe->bits_per_pixel : 0;
+    if (probe) XDestroyImage(probe);
+    if (bits != 8 && bits != 16 && bits != 32)
+        return "no picture of " + std::to_string(bits) + "-bit pixels";
+    px_bytes_ = bits / 8;
+    direct_ = true;
+    const Visual* v = a.visual;
+    if (v->c_class == TrueColor || v->c_class == DirectColor) {
+        for (int c = 0; c < 16; ++c) {
+            const uint32_t rgb = g::PALETTE[c];
+            pal_[c] = static_cast<uint32_t>(channel(rgb >> 16, v->red_mask) |
+                                            channel((rgb >> 8) & 0xFF, v->green_mask) |
+                                            channel(rgb & 0xFF, v->blue_mask));
+        }
+        x_black_ = 0;
+        return "";
+    }
+    // A colour map: the screen's own where the window has the screen's visual, so that the
+    // colours show without anyone installing a map of the window's.
+    const int screen = DefaultScreen(x_display_);
+    Colormap map = a.colormap;
+    if (a.visual == DefaultVisual(x_display_, screen)) {
+        map = DefaultColormap(x_display_, screen);
+        XSetWindowColormap(x_display_, x_window_, map);
+    } else if (!wm_) {
+        XInstallColormap(x_display_, map);
+    }
+    for (int c = 0; c <= 16; ++c) {
+        const uint32_t rgb = c < 16 ? g::PALETTE[c] : 0;
+        XColor x{};
+        x.red = static_cast<unsigned short>((rgb >> 16) * 257);
+        x.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 257);
+        x.blue = static_cast<unsigned short>((rgb & 0xFF) * 257);
+        x.flags = DoRed | DoGreen | DoBlue;
+        if (!XAllocColor(x_display_, map, &x)) return "no room for 16 colours in its colour map";
+        if (c < 16) pal_[c] = static_cast<uint32_t>(x.pixel);
+        else x_black_ = x.pixel;
+    }
+    return "";
+}
+
 // Where the picture goes: as large as the window allows with the aspect kept, centred.
 void Window::fit(SDL_Surface* s) {
     surf_ = s;
-    sw_ = s->w;
-    sh_ = s->h;
+    direct_ = s->format->BytesPerPixel == 4;
+    px_bytes_ = 4;
+    for (int c = 0; c < 16; ++c) {
+        uint32_t rgb = g::PALETTE[c];
+        pal_[c] = direct_ ? SDL_MapRGB(s->format, rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF)
+                          : 0xFF000000u | rgb;
+    }
+    row_.resize(direct_ ? 0 : s->w);
+    fit(s->w, s->h);
+}
+
+void Window::fit(int w, int h) {
+    sw_ = w;
+    sh_ = h;
     fit_shape(mw_, mh_, sw_, sh_, dw_, dh_);
     ox_ = (sw_ - dw_) / 2;
     oy_ = (sh_ - dh_) / 2;
@@ -482,15 +598,9 @@ void Window::fit(SDL_Surface* s) {
     };
     for (int i = 0; i <= mw_; ++i) xs_[i] = first(i, dw_, mw_);
     for (int i = 0; i <= mh_; ++i) ys_[i] = first(i, dh_, mh_);
-    direct_ = s->format->BytesPerPixel == 4;
-    for (int c = 0; c < 16; ++c) {
-        uint32_t rgb = g::PALETTE[c];
-        pal_[c] = direct_ ? SDL_MapRGB(s->format, rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF)
-                          : 0xFF000000u | rgb;
-    }
-    row_.resize(direct_ ? 0 : dw_);
     relayout_ = false;
     make_image();
+    if (x_only_ && !x_image_) plat::fatal(1, "cannot open a window: the X server takes no picture");
 }
 
 // A failed attach of shared memory is reported as an X error, to this handler while it is tried.
@@ -528,7 +638,7 @@ void Window::make_image() {
     x_image_ = XCreateImage(x_display_, a.visual, static_cast<unsigned>(a.depth), ZPixmap, 0,
                             nullptr, 1, 1, 32, 0);
     if (!x_image_) return;
-    if (x_image_->bits_per_pixel != 32) {
+    if (x_image_->bits_per_pixel != px_bytes_ * 8) {
         drop_image();
         return;
     }
@@ -536,7 +646,7 @@ void Window::make_image() {
     x_gc_ = XCreateGC(x_display_, x_window_, 0, nullptr);
     // The largest area is the whole picture (in the segment, rounded up to a cache line).
     const std::size_t need = static_cast<std::size_t>(dw_) * dh_;
-    const std::size_t size = need * sizeof(uint32_t) + 64;
+    const std::size_t size = need * static_cast<std::size_t>(px_bytes_) + 64;
     shm_on_ = attach_shared(x_display_, shm_, size);
     if (shm_on_) {
         x_image_->obdata = reinterpret_cast<char*>(&shm_);
@@ -590,16 +700,16 @@ void Window::put(const g::Rect& r) {
     if (w <= 0 || h <= 0) return;
     x_image_->width = w;
     x_image_->height = h;
-    x_image_->bytes_per_line = w * 4;
+    x_image_->bytes_per_line = w * px_bytes_;
     if (!shm_on_) {
         x_image_->data = reinterpret_cast<char*>(stage_.get());
-        convert(r, reinterpret_cast<uint8_t*>(x_image_->data), w * 4);
+        convert(r, reinterpret_cast<uint8_t*>(x_image_->data), w * px_bytes_);
         XPutImage(x_display_, x_window_, x_gc_, x_image_, 0, 0, ox_ + x0, oy_ + y0,
                   static_cast<unsigned>(w), static_cast<unsigned>(h));
         return;
     }
     // Whole cache lines, so that two areas never share one.
-    const std::size_t bytes = (static_cast<std::size_t>(w) * h * 4 + 63) & ~std::size_t{63};
+    const std::size_t bytes = (static_cast<std::size_t>(w) * h * px_bytes_ + 63) & ~std::size_t{63};
     if (shm_next_ + bytes > shm_size_) {
         XSync(x_display_, False);
         sent_since_drain_ = true;
@@ -607,7 +717,7 @@ void Window::put(const g::Rect& r) {
     }
     x_image_->data = shm_.shmaddr + shm_next_;
     shm_next_ += bytes;
-    convert(r, reinterpret_cast<uint8_t*>(x_image_->data), w * 4);
+    convert(r, reinterpret_cast<uint8_t*>(x_image_->data), w * px_bytes_);
     XShmPutImage(x_display_, x_window_, x_gc_, x_image_, 0, 0, ox_ + x0, oy_ + y0,
                  static_cast<unsigned>(w), static_cast<unsigned>(h), False);
 }
@@ -615,21 +725,29 @@ void Window::put(const g::Rect& r) {
 // The screen area r as window pixels, from dst on (its top left corner), pitch bytes from one
 // row to the next.
 void Window::convert(const g::Rect& r, uint8_t* dst, int pitch) {
+    if (direct_ && px_bytes_ == 1) convert_as<uint8_t>(r, dst, pitch);
+    else if (direct_ && px_bytes_ == 2) convert_as<uint16_t>(r, dst, pitch);
+    else convert_as<uint32_t>(r, dst, pitch);
+}
+
+// Pixels of type P written in place, or (not direct_, P 32 bits) converted by SDL row by row.
+template <class P>
+void Window::convert_as(const g::Rect& r, uint8_t* dst, int pitch) {
     const uint8_t* src = g::pixels().data();
     const int x0 = xs_[r.x1], x1 = xs_[r.x2 + 1], top = ys_[r.y1];
     if (x0 == x1) return;
-    const std::size_t span = static_cast<std::size_t>(x1 - x0) * sizeof(uint32_t);
+    const std::size_t span = static_cast<std::size_t>(x1 - x0) * sizeof(P);
     for (int y = r.y1; y <= r.y2; ++y) {
         const int y0 = ys_[y], yend = ys_[y + 1];
         if (y0 == yend) continue;
         const uint8_t* line = src + static_cast<std::size_t>(y) * mw_;
         uint8_t* row = dst + static_cast<std::ptrdiff_t>(y0 - top) * pitch;
-        uint32_t* out = direct_ ? reinterpret_cast<uint32_t*>(row) : row_.data();
+        P* out = direct_ ? reinterpret_cast<P*>(row) : reinterpret_cast<P*>(row_.data());
         if (dw_ == mw_) {
-            for (int x = r.x1; x <= r.x2; ++x) out[x - r.x1] = pal_[line[x]];
+            for (int x = r.x1; x <= r.x2; ++x) out[x - r.x1] = static_cast<P>(pal_[line[x]]);
         } else {
             for (int x = r.x1; x <= r.x2; ++x) {
-                const uint32_t c = pal_[line[x]];
+                const P c = static_cast<P>(pal_[line[x]]);
                 for (int d = xs_[x] - x0, e = xs_[x + 1] - x0; d < e; ++d) out[d] = c;
             }
         }
@@ -647,23 +765,39 @@ void Window::convert(const g::Rect& r, uint8_t* dst, int pitch) {
 
 void Window::present() {
     if (!win_) return;
-    SDL_Surface* s = SDL_GetWindowSurface(win_);
-    if (!s) return;
-    if (relayout_ || s != surf_ || s->w != sw_ || s->h != sh_) {
-        fit(s);
-        g::mark_all_dirty();
+    SDL_Surface* s = nullptr;
+    if (x_only_) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(win_, &w, &h);
+        if (relayout_ || w != sw_ || h != sh_) {
+            fit(w, h);
+            g::mark_all_dirty();
+        }
+    } else {
+        s = SDL_GetWindowSurface(win_);
+        if (!s) return;
+        if (relayout_ || s != surf_ || s->w != sw_ || s->h != sh_) {
+            fit(s);
+            g::mark_all_dirty();
+        }
     }
     bool all = false;
     g::take_dirty(rects_, all);
     if (!all && rects_.empty()) return;
-    if (!all && x_image_) {
+    if (x_image_ && (!all || x_only_)) {
+        if (all) {
+            XSetForeground(x_display_, x_gc_, x_black_);
+            XFillRectangle(x_display_, x_window_, x_gc_, 0, 0, static_cast<unsigned>(sw_),
+                           static_cast<unsigned>(sh_));
+            rects_.assign(1, g::Rect{0, 0, mw_ - 1, mh_ - 1});
+        }
         for (std::size_t i = 0; i < rects_.size(); ++i)
             if (!covered(i)) put(rects_[i]);
         XFlush(x_display_);
         // The flush also reads what the server has sent into the X library's queue, where the
         // wait on the connection does not see it.
         if (XEventsQueued(x_display_, QueuedAlready) > 0) sent_since_drain_ = true;
-    } else {
+    } else if (s) {
         if (all) {
             SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
             rects_.assign(1, g::Rect{0, 0, mw_ - 1, mh_ - 1});

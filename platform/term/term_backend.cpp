@@ -39,6 +39,7 @@ class TermBackend final : public Backend {
 public:
     void pump(int wait_ms) override;
     void pump_until(deadline_clock::time_point deadline) override;
+    void title(const char* text) override;
 };
 
 TermBackend the_backend;
@@ -48,7 +49,7 @@ termios saved_tty;
 bool have_tty = false;
 // The terminal is cleared and painted whole at the first pump.
 bool fresh = true;
-// A resize is signalled only inside the waits, where it cannot be missed.
+// A resize and a hangup are signalled only inside the waits.
 sigset_t wait_mask;
 // The terminal's input, watched by epoll: a sleep on it then costs the kernel no look at the
 // terminal each time, as poll's does. -1 where epoll cannot watch it (ppoll then).
@@ -58,10 +59,56 @@ int watch = -1;
 deadline_clock::time_point quiet_since{};
 constexpr auto QUIET_FOR = std::chrono::milliseconds(1);
 
-// What the signal handler writes to give the terminal back; built once, while curses runs, so
-// that the handler itself only calls write, tcsetattr and _exit.
-char restore_seq[256];
-std::size_t restore_len = 0;
+// What the signal handlers write to give the terminal back, and to take it again after a stop;
+// built once, while curses runs, so that the handlers themselves only call write, tcsetattr,
+// sigaction and raise (and _exit).
+struct Seq {
+    char s[256];
+    std::size_t len = 0;
+};
+Seq restore_seq, resume_seq;
+// The terminal's mode while the game runs, set again when it goes on after a stop.
+termios prog_tty;
+bool have_prog_tty = false;
+// The terminal's contents may have been lost (the program was stopped and has gone on): the
+// next pump paints the whole picture again.
+std::atomic<bool> lost{false};
+
+// The terminal's title, where terminfo says it has one: a status line (hs, with tsl and fsl),
+// or a title string of a terminal without one (the extended TS, ended by fsl or BEL). Nothing
+// is sent to a terminal that has neither, so that no stray characters appear. Once a title
+// was set, the terminal's own string for leaving the status line (dsl) goes with the restore.
+std::string title_start, title_end;
+bool titled = false;
+
+const char* string_cap(const char* name) {
+    const char* s = tigetstr(name);
+    return s && s != reinterpret_cast<const char*>(-1) ? s : nullptr;
+}
+
+void find_title_caps() {
+    title_start.clear();
+    title_end.clear();
+    const char* tsl = string_cap("tsl");
+    const char* fsl = string_cap("fsl");
+    if (tigetflag("hs") > 0 && tsl && fsl) {
+        if (const char* t = tiparm(tsl, 0)) title_start = t;
+        title_end = fsl;
+    } else if (const char* ts = string_cap("TS")) {
+        title_start = ts;
+        title_end = fsl ? fsl : "\a";
+    }
+}
+
+void write_all(const std::string& s) {
+    std::size_t done = 0;
+    while (done < s.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, s.data() + done, s.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
 
 bool too_small() { return LINES < txt::ROWS || COLS < txt::COLS; }
 
@@ -82,7 +129,7 @@ painter::Colors colors() {
 
 // Appends a terminfo string, without its padding delays ("$<5>"), which a terminal emulator
 // does not need.
-void add_cap(const char* name) {
+void add_cap(Seq& q, const char* name) {
     const char* s = tigetstr(name);
     if (!s || s == reinterpret_cast<const char*>(-1)) return;
     for (; *s; ++s) {
@@ -93,24 +140,82 @@ void add_cap(const char* name) {
                 continue;
             }
         }
-        if (restore_len < sizeof restore_seq) restore_seq[restore_len++] = *s;
+        if (q.len < sizeof q.s) q.s[q.len++] = *s;
     }
 }
 
 // The terminal's own strings for normal colours, a visible cursor, the keypad in its normal
-// mode and the main screen back.
+// mode and the main screen back; and for the way back into the game: its own screen, the
+// keypad sending its keys, the cursor hidden.
 void build_restore_seq() {
-    restore_len = 0;
-    for (const char* cap : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) add_cap(cap);
+    restore_seq.len = resume_seq.len = 0;
+    for (const char* cap : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) add_cap(restore_seq, cap);
+    for (const char* cap : {"smcup", "smkx", "civis"}) add_cap(resume_seq, cap);
+}
+
+void put_seq(const Seq& q) {
+    ssize_t ignored = ::write(STDOUT_FILENO, q.s, q.len);
+    (void)ignored;
 }
 
 extern "C" void on_signal(int sig) {
+    // The terminal hung up (only ever inside a wait): acted on when the wait ends, as a closed
+    // terminal is, so that a game under way is saved; the program still ends with 128 + SIGHUP.
+    if (sig == SIGHUP && active) {
+        plat::request_hangup();
+        return;
+    }
     if (active.exchange(false)) {
-        ssize_t ignored = ::write(STDOUT_FILENO, restore_seq, restore_len);
-        (void)ignored;
+        put_seq(restore_seq);
         if (have_tty) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_tty);
     }
     _exit(128 + sig);
+}
+
+extern "C" void on_stop(int);
+
+void catch_stop() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_stop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTSTP, &sa, nullptr);
+}
+
+// Ctrl-Z: the terminal is given back as at the end, the program stops; when it goes on (fg),
+// the terminal is taken again and the whole picture painted anew at the next pump, since the
+// shell may have written anything over it.
+extern "C" void on_stop(int) {
+    const int saved_errno = errno;
+    const bool running = active;
+    if (running) {
+        put_seq(restore_seq);
+        if (have_tty) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_tty);
+    }
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, nullptr);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    raise(SIGTSTP);
+    // Stopped here until continued.
+    catch_stop();
+    if (running && active) {
+        if (have_prog_tty) tcsetattr(STDIN_FILENO, TCSADRAIN, &prog_tty);
+        put_seq(resume_seq);
+        lost = true;
+    }
+    errno = saved_errno;
+}
+
+// Stopped and continued from outside (SIGSTOP, SIGCONT): the terminal may have been used
+// meanwhile.
+extern "C" void on_continue(int) {
+    if (active) lost = true;
 }
 
 void catch_signals() {
@@ -120,6 +225,13 @@ void catch_signals() {
     sigfillset(&sa.sa_mask);
     // SIGABRT: a failed assertion or an abort gives the terminal back too.
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) sigaction(sig, &sa, nullptr);
+    // Ours before curses starts, so that curses leaves the stop to us; a stop the program was
+    // started to ignore stays ignored.
+    struct sigaction old;
+    if (sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) catch_stop();
+    sa.sa_handler = on_continue;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGCONT, &sa, nullptr);
 }
 
 // Clears the terminal and paints every cell. Curses is told that its own picture stays blank,
@@ -215,6 +327,7 @@ bool wait_input(int ms) {
 // Shows what size is needed and waits until the terminal has it; then paints it afresh. Keys
 // typed meanwhile are dropped: the player cannot see what they would do.
 void wait_for_size() {
+    lost = false;
     while (too_small()) {
         char size[80];
         std::snprintf(size, sizeof size,
@@ -235,6 +348,8 @@ void wait_for_size() {
             int kind;
             while ((kind = wget_wch(stdscr, &wch)) != ERR)
                 if (kind == KEY_CODE_YES && wch == KEY_RESIZE) resized = true;
+            // After a stop the words are shown again.
+            if (lost.exchange(false)) break;
         }
     }
     repaint_all();
@@ -304,7 +419,7 @@ bool take_waiting_keys() {
 // away: it is then neither drawn on nor read again.
 bool bring_up_to_date() {
     if (too_small()) wait_for_size();
-    else if (fresh) repaint_all();
+    else if (fresh || lost.exchange(false)) repaint_all();
     if (plat::close_pending()) return false;
     painter::paint();
     return true;
@@ -323,10 +438,30 @@ void TermBackend::pump(int wait_ms) {
                          static_cast<long>(left.count() % 1000000000)};
         if (wait_input(&t)) {
             if (!plat::close_pending()) take_waiting_keys();
-            return;
+            break;
         }
-        if (!extra_only) return;
+        if (!extra_only) break;
     }
+    // Stopped during the wait: the picture is whole again before the program goes on.
+    if (lost) bring_up_to_date();
+}
+
+void TermBackend::title(const char* text) {
+    if (!active || title_start.empty()) return;
+    if (!titled) {
+        // The restore of a signal handler leaves the status line too; it is built while no
+        // signal can come.
+        sigset_t all, old;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &old);
+        add_cap(restore_seq, "dsl");
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        titled = true;
+    }
+    std::string s = title_start;
+    // Printable ASCII only: a control character would end the title early.
+    for (const char* c = text; *c; ++c) s += *c >= 32 && *c < 127 ? *c : '?';
+    write_all(s + title_end);
 }
 
 void TermBackend::pump_until(deadline_clock::time_point deadline) {
@@ -341,6 +476,7 @@ void TermBackend::pump_until(deadline_clock::time_point deadline) {
         const timespec t{static_cast<time_t>(left.count() / 1000000000),
                          static_cast<long>(left.count() % 1000000000)};
         if (wait_input(&t) && !plat::close_pending()) take_waiting_keys();
+        if (lost && !bring_up_to_date()) return;
     }
 }
 
@@ -386,13 +522,20 @@ void install() {
     leaveok(stdscr, TRUE);
     typeahead(-1);
     no_flow_control();
+    have_prog_tty = tcgetattr(STDIN_FILENO, &prog_tty) == 0;
     painter::start(colors(), LINES, COLS);
     build_restore_seq();
-    sigset_t winch;
-    sigemptyset(&winch);
-    sigaddset(&winch, SIGWINCH);
-    sigprocmask(SIG_BLOCK, &winch, &wait_mask);
+    find_title_caps();
+    titled = false;
+    // A resize and a hangup arrive only inside the waits: a resize cannot be missed there, and
+    // a hangup is acted on as soon as its wait ends.
+    sigset_t in_waits;
+    sigemptyset(&in_waits);
+    sigaddset(&in_waits, SIGWINCH);
+    sigaddset(&in_waits, SIGHUP);
+    sigprocmask(SIG_BLOCK, &in_waits, &wait_mask);
     sigdelset(&wait_mask, SIGWINCH);
+    sigdelset(&wait_mask, SIGHUP);
     watch = epoll_create1(EPOLL_CLOEXEC);
     epoll_event e{};
     e.events = EPOLLIN;
@@ -410,6 +553,9 @@ void restore() {
     if (!active.exchange(false)) return;
     painter::park();
     endwin();
+    if (titled) {
+        if (const char* dsl = string_cap("dsl")) write_all(dsl);
+    }
     if (plat::backend() == &the_backend) plat::set_backend(nullptr);
 }
 

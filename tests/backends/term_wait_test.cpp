@@ -143,7 +143,7 @@ void end_input(End how) {
     (void)ignored;
 }
 
-extern "C" void on_close() {
+extern "C" void on_close(bool) {
     const auto late = std::chrono::duration_cast<milliseconds>(clk::now() - when_done());
     if (done_at == 0) {
         say(std::string("closed in ") + where + " before the input ended");

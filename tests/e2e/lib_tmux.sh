@@ -7,6 +7,9 @@
 #   status=$(tmux_wait_exit 10) || fail "no exit"
 #   tmux_terminal_restored || fail "terminal not given back"
 #
+# tmux_start_shell starts an interactive shell instead (for Ctrl-Z and fg), tmux_cells reads
+# the pane cell by cell with colours, tmux_settled says it holds still.
+#
 # Every test runs on a tmux server of its own (its own socket), in a detached 80 x 50 window
 # without a status line. The pane's shell outlives the program (tmux hides the cursor of a dead
 # pane), so the program's exit status and the state it left the terminal in can be read. The
@@ -30,8 +33,16 @@ fail() {
     exit 1
 }
 
+_tmux_gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# Stops the server; the program in its pane gets the hangup, and is waited for: it acts on the
+# hangup at its next wait point (saving a game under way), and its folder may be taken away
+# right after.
 tmux_stop() {
+    local pid=
+    [ -n "$TMUX_DIR" ] && [ -s "$TMUX_DIR/pid" ] && pid=$(cat "$TMUX_DIR/pid")
     tmux_cmd kill-server 2>/dev/null
+    [ -n "$pid" ] && tmux_poll 20 _tmux_gone "$pid"
     [ -n "$TMUX_DIR" ] && rm -rf "$TMUX_DIR"
     TMUX_DIR=""
     return 0
@@ -189,4 +200,77 @@ _tmux_all_read() {
 # screen that shows nothing new when a key arrives.
 tmux_wait_read() {
     tmux_poll "${1:-10}" _tmux_all_read
+}
+
+# The pane as each cell's character with its colours and brightness; a blank shows only its
+# background. The colour codes of capture-pane -e carry over from cell to cell and line to line.
+tmux_cells() {
+    tmux_screen_colors | python3 -c '
+import re, sys
+state = {"fg": "", "bg": "", "bold": ""}
+out = []
+for line in sys.stdin.read().split("\n")[:50]:
+    row = []
+    for part in re.split(r"(\x1b\[[0-9;]*m)", line):
+        if part.startswith("\x1b["):
+            codes = part[2:-1].split(";") if part[2:-1] else ["0"]
+            i = 0
+            while i < len(codes):
+                c = int(codes[i] or 0)
+                if c == 0:
+                    state = {"fg": "", "bg": "", "bold": ""}
+                elif c == 1:
+                    state["bold"] = "b"
+                elif c == 22:
+                    state["bold"] = ""
+                elif c in (38, 48):
+                    key = "fg" if c == 38 else "bg"
+                    n = 3 if codes[i + 1] == "5" else 5
+                    state[key] = ";".join(codes[i:i + n])
+                    i += n - 1
+                elif 30 <= c <= 37 or 90 <= c <= 97 or c == 39:
+                    state["fg"] = "" if c == 39 else str(c)
+                elif 40 <= c <= 47 or 100 <= c <= 107 or c == 49:
+                    state["bg"] = "" if c == 49 else str(c)
+                i += 1
+            continue
+        for ch in part:
+            row.append("%s/%s" % (ch, state["bg"]) if ch == " " else
+                       "%s/%s/%s/%s" % (ch, state["fg"], state["bg"], state["bold"]))
+    # Blanks at the end of a row look alike whatever tmux keeps of them: it leaves out some
+    # and not others, by how they came to be written.
+    while row and row[-1].startswith(" /"):
+        row.pop()
+    out.append(" ".join(row))
+print("\n".join(out))'
+}
+
+# The pane looks the same over a span in which a running game changes it dozens of times (at 128
+# ticks a second): two captures in a row can match between two ticks of a game still running.
+tmux_settled() {
+    local a b
+    a=$(tmux_screen)
+    sleep 0.3
+    b=$(tmux_screen)
+    [ "$a" = "$b" ]
+}
+
+
+# tmux_start_shell TERM DIR: an interactive shell with job control (Ctrl-Z, fg) in a pane as
+# tmux_start makes it, in DIR, its prompt "$ "; commands are typed into it.
+tmux_start_shell() {
+    local term=$1 dir=$2
+    tmux_stop
+    TMUX_DIR=$(mktemp -d)
+    printf 'set -g default-terminal "%s"\nset -g status off\nset -g escape-time 0\n' "$term" \
+        >"$TMUX_DIR/tmux.conf"
+    local tries=0
+    until tmux_cmd -f "$TMUX_DIR/tmux.conf" new-session -d -s main \
+        -x "${TMUX_COLS:-80}" -y "${TMUX_ROWS:-50}" -c "$dir" \
+        "env PS1='$ ' bash --norc --noprofile -i"; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 30 ] || fail "tmux could not start a shell"
+        sleep 0.1
+    done
+    tmux_wait_for '$' || fail "no shell prompt"
 }

@@ -52,7 +52,7 @@ _x_try_server() {
     local size=$1
     shift
     X_DIR=$(mktemp -d)
-    Xvfb -displayfd 3 -screen 0 "${size}x24" "$@" -nolisten tcp -noreset 3>"$X_DIR/display" \
+    Xvfb -displayfd 3 -screen 0 "${size}x${X_DEPTH:-24}" "$@" -nolisten tcp -noreset 3>"$X_DIR/display" \
         2>"$X_DIR/xvfb.log" &
     X_PID=$!
     # A server that has ended will never write its number: the try ends at once.
@@ -71,9 +71,10 @@ _x_try_server() {
     fi
 }
 
-# x_server WIDTHxHEIGHT [XVFB-OPTION...]: a virtual screen (24-bit colour) on a display no one
-# else uses, in place of any this shell started before; DISPLAY is set. Leaves the exit trap
-# alone (bench/run.sh keeps its own); on failure returns 1 with the reason in X_ERROR.
+# x_server WIDTHxHEIGHT [XVFB-OPTION...]: a virtual screen (of X_DEPTH bits a pixel, 24 unless
+# set) on a display no one else uses, in place of any this shell started before; DISPLAY is set.
+# Leaves the exit trap alone (bench/run.sh keeps its own); on failure returns 1 with the reason in
+# X_ERROR.
 x_server() {
     command -v Xvfb >/dev/null || {
         X_ERROR="Xvfb is not installed"

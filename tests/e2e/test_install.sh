@@ -122,7 +122,8 @@ prefix=$moved
 share="$prefix/share/coil"
 links="$work/links/my bin"
 mkdir -p "$links" && ln -s "../../moved pre fix/bin/coiltxt" "$links/coiltxt"
-tmux_start tmux-256color "$elsewhere" env -u XDG_DATA_HOME "HOME=$home" "$links/coiltxt"
+tmux_start tmux-256color "$elsewhere" sh -c 'exec "$@" 2>"$0"' "$work/launch.err" \
+    env -u XDG_DATA_HOME "HOME=$home" "$links/coiltxt"
 tmux_wait_for "MAIN MENU" 20 || fail "second start: no main menu"
 tmux_screen | grep -q "Speed (ticks/s): *77" || fail "second start: the user's speed is lost"
 tmux_keys 9
@@ -133,6 +134,16 @@ cmp -s "$work/walls.txt" "$user_game/walls.txt" || fail "the user's walls were o
 for f in coilpg0.txt coilpg3.chk; do
     cmp -s "$share/$f" "$user_game/$f" || fail "the damaged $f was not repaired"
 done
+# The launcher tells what it repairs, in its own words.
+said_only() {
+    local want
+    for want in "$@"; do
+        grep -qF -- "$want" "$work/launch.err" || fail "the launcher did not say \"$want\": $(cat "$work/launch.err")"
+    done
+    [ "$(grep -cvF -e "coiltxt: " "$work/launch.err")" = 0 ] ||
+        fail "the launcher let another tool speak: $(cat "$work/launch.err")"
+}
+said_only "coilpg0.txt in $user_game is not the installed one; putting the installed coilpg0.txt and coilpg0.chk in their place"
 nothing_left_elsewhere
 [ "$(snapshot)" = "$before" ] || fail "the second start changed the installed files"
 
@@ -166,7 +177,8 @@ nothing_left_elsewhere
 # A folder standing where a checked file or its check file should be is replaced by the copy.
 rm -f "$user_game/coilpg1.txt" "$user_game/coilpg2.chk"
 mkdir -p "$user_game/coilpg1.txt/inside" "$user_game/coilpg2.chk"
-tmux_start tmux-256color "$elsewhere" env -u XDG_DATA_HOME "HOME=$home" "$prefix/bin/coiltxt"
+tmux_start tmux-256color "$elsewhere" sh -c 'exec "$@" 2>"$0"' "$work/launch.err" \
+    env -u XDG_DATA_HOME "HOME=$home" "$prefix/bin/coiltxt"
 tmux_wait_for "MAIN MENU" 20 || fail "folders in place of files: no main menu"
 tmux_keys 9
 status=$(tmux_wait_exit 20) || fail "folders in place of files: no exit after 9"
@@ -174,6 +186,8 @@ status=$(tmux_wait_exit 20) || fail "folders in place of files: no exit after 9"
 for f in coilpg1.txt coilpg2.chk; do
     cmp -s "$share/$f" "$user_game/$f" || fail "the folder in place of $f was not replaced"
 done
+said_only "a folder stands in the place of coilpg1.txt in $user_game; taking it away" \
+    "a folder stands in the place of coilpg2.chk in $user_game; taking it away"
 
 # Two launchers started together on a game folder not made yet both fill it and start the game
 # (which, given no terminal, refuses at once with its own report).
@@ -213,5 +227,15 @@ tmux_wait_for "Press Enter" 20 || fail "replay through the launcher: Esc did not
 tmux_keys Enter
 status=$(tmux_wait_exit 20) || fail "replay through the launcher: no exit"
 [ "$status" = 0 ] || fail "replay through the launcher: exit status $status"
+
+# A recording in neither place: the report names both, with the status of a missing file, and
+# the folder it was started in stays as it was.
+out=$(cd "$replays" && env -u XDG_DATA_HOME "HOME=$home" "$prefix/bin/coiltxt" \
+    --replay nothere.rec 2>&1 </dev/null)
+status=$?
+[ "$status" = 2 ] || fail "missing recording: exit status $status ($out)"
+[ "$out" = "coiltxt: I/O error 2 (file not found): cannot open \"nothere.rec\": it is neither in $replays nor in the game folder $user_game" ] ||
+    fail "missing recording: \"$out\""
+[ "$(ls -A "$replays")" = "a game.rec" ] || fail "missing recording: files left: $(ls -A "$replays")"
 
 echo "install: ok"

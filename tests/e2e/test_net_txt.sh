@@ -160,11 +160,14 @@ for n in a b; do
     tmux_terminal_restored || fail "client $n did not give the terminal back"
 done
 
-# Each recording replays to the same end screen.
+# Each recording replays to the same end screen, but for its last line (Enter ends a replay).
+but_enter() { grep -v "Press Enter"; }
 for n in h a b; do
     start "$n" ./coiltxt --replay last.rec
-    tmux_wait_for "Press Enter" 60 || fail "the replay of $n did not reach its end screen"
-    [ "$(tmux_screen)" = "$played" ] || fail "the replay of $n ended differently"
+    tmux_wait_for "Press Enter to end the program" 60 ||
+        fail "the replay of $n did not reach its end screen"
+    [ "$(tmux_screen | but_enter)" = "$(but_enter <<<"$played")" ] ||
+        fail "the replay of $n ended differently"
     tmux_keys Enter
     tmux_wait_exit >/dev/null || fail "no exit after the replay of $n"
 done

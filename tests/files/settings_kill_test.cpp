@@ -195,6 +195,21 @@ TEST_F(SettingsKill, KilledBeforeAndAfterEverySystemCallOfTheWrite) {
     EXPECT_EQ(temporaries(), left);
 }
 
+TEST_F(SettingsKill, WhatAKilledWriteLeftIsTakenAwayByTheNextWrite) {
+    // Killed at each system call in turn until a kill leaves the new file beside the old one.
+    for (int stop = 1;; ++stop) {
+        TempDir::write("coil.cfg", OLD);
+        const Outcome run = kill_at_stop(-1, stop);
+        if (run == Outcome::NO_TRACING) GTEST_SKIP() << "processes cannot be traced here";
+        ASSERT_EQ(run, Outcome::KILLED) << "no kill left a new file behind";
+        if (temporaries() > 0) break;
+    }
+    ASSERT_EQ(temporaries(), 1);
+    SCH();
+    EXPECT_EQ(TempDir::read("coil.cfg"), new_text);
+    EXPECT_EQ(temporaries(), 0);
+}
+
 TEST_F(SettingsKill, KilledAtRandomMomentsWhileRewritingTheFile) {
     // How long one write takes here, so that the kills spread over a few of them.
     const auto t0 = std::chrono::steady_clock::now();

@@ -2,15 +2,21 @@
 // replay meets the viewer's keys.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "arena/arena.h"
 #include "display/display.h"
+#include "files/messages.h"
 #include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"
 #include "game/record.h"
+#include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/dosfile.h"
 #include "platform/error.h"
 #include "platform/fake/fake.h"
@@ -141,6 +147,53 @@ TEST(RecordFile, RefusalsSayWhy) {
     }
 }
 
+// Fields that are each sound on their own, but that no game of the program makes: the reader
+// refuses them all, and takes what a game can make, up to its limits.
+TEST(RecordFile, ArenasNoGameOfTheProgramPlaysAreRefused) {
+    using Change = std::function<void(rec::Start&)>;
+    auto at = [](int16_t rescode, int16_t es, int16_t hm, int16_t vm) {
+        return Change([=](rec::Start& s) {
+            s.rescode = rescode;
+            s.es = es;
+            s.hm = hm;
+            s.vm = vm;
+        });
+    };
+    struct Case {
+        const char* what;
+        bool text;
+        Change change;
+        bool accepted;
+    } cases[] = {
+        {"as recorded", false, [](rec::Start&) {}, true},
+        {"the widest arena, 1280 x 1024", false, at(4, 16, 80, 60), true},
+        {"rows down to the score line, 640 x 480", false, at(1, 8, 80, 58), true},
+        {"the largest cells, 640 x 480", false, at(1, 64, 10, 7), true},
+        {"80 cells of 128 pixels on 1280", false, at(4, 128, 80, 7), false},
+        {"a column past the screen's edge", false, at(2, 10, 81, 20), false},
+        {"a row over the score line", false, at(1, 8, 80, 59), false},
+        {"rows off the screen, 1024 x 768", false, at(3, 64, 16, 12), false},
+        {"more rows than the grid holds", false, at(4, 16, 80, 61), false},
+        {"coiltxt as it plays", true, [](rec::Start&) {}, true},
+        {"coiltxt, a column more", true, [](rec::Start& s) { s.hm = 81; }, false},
+        {"coiltxt, a row more", true, [](rec::Start& s) { s.vm = 50; }, false},
+        {"coiltxt, rows 50 to 61", true, [](rec::Start& s) { s.vm = 61; }, false},
+        {"coiltxt, a smaller arena", true, [](rec::Start& s) { s.hm = 40, s.vm = 20; }, false},
+        // A settings file holds any delay, and a game is played at it (at most 65 s a tick).
+        {"the longest delay", false, [](rec::Start& s) { s.fdel = INT32_MAX; }, true},
+        {"the most negative delay", true, [](rec::Start& s) { s.fdel = INT32_MIN; }, true},
+    };
+    for (const auto& c : cases) {
+        const std::string file = golden::folder() + (c.text ? "/coiltxt_more_bots_than_snakes.rec"
+                                                            : "/coilgfx_humans_effects.rec");
+        rec::Recording r = rec::parse(TempDir::read(file), c.text);
+        c.change(r.start);
+        const std::string bytes = rec::encode(r);
+        if (c.accepted) EXPECT_NO_THROW(rec::parse(bytes, c.text)) << c.what;
+        else EXPECT_THROW(rec::parse(bytes, c.text), rec::Refusal) << c.what;
+    }
+}
+
 TEST_F(Record, ARefusedRecordingEndsWithItsReportAndWritesNothing) {
     std::string bad = TempDir::read(golden_file());
     bad[bad.size() / 2] = static_cast<char>(bad[bad.size() / 2] ^ 1);
@@ -197,4 +250,188 @@ TEST_F(Record, DuringAReplayOnlyEscAndPDoAnything) {
         EXPECT_FALSE(rec::save());
     }
     EXPECT_FALSE(std::filesystem::exists(rec::LAST_FILE));
+}
+
+namespace {
+
+// The golden game loaded for a replay, on the screen of its recording.
+void load_golden() {
+    rec::reset();
+    plat::fake::install();
+    rec::load(golden_file());
+    rec::settings();
+    graph_done();
+    GRAPH_INIT();
+}
+
+// The lines of the graphics screen from line `from` on, up to the first empty one.
+std::vector<std::string> lines_from(int from) {
+    std::vector<std::string> v;
+    for (int n = from; !gfx_line(n).empty(); ++n) v.push_back(gfx_line(n));
+    return v;
+}
+
+// What the titles said, without the program's name.
+std::vector<std::string> title_states() {
+    std::vector<std::string> v;
+    for (const std::string& t : plat::fake::titles()) v.push_back(t.substr(t.find(": ") + 2));
+    return v;
+}
+
+}  // namespace
+
+// The end screen of a replay says that Enter ends the program, and, after Esc, that the replay
+// was left before its end; the table above is the game's as far as it went.
+TEST_F(Record, TheEndScreenOfAReplaySaysWhatEnterDoesAndThatItWasLeft) {
+    const int players = 3;  // of the golden game
+    struct Case {
+        const char* keys;
+        std::vector<std::string> tail;
+    } const cases[] = {
+        {"", {rec::REPLAY_END_LINE}},
+        {"\x1b", {rec::LEFT_EARLY_LINE, rec::REPLAY_END_LINE}},
+        {"p\x1b", {rec::LEFT_EARLY_LINE, rec::REPLAY_END_LINE}},
+    };
+    for (const auto& c : cases) {
+        load_golden();
+        ASSERT_EQ(rec::current().start.nump, players);
+        if (*c.keys) plat::fake::keys_at(2000, c.keys);
+        // Long after the recording's end: read by the end screen, not by the replay.
+        plat::fake::keys_at(600000, "\r");
+        rec::replay();
+        EXPECT_EQ(rec::left_early(), *c.keys != 0) << c.keys;
+        EXPECT_EQ(lines_from(players + 1), c.tail) << c.keys;
+        EXPECT_NE(gfx_line(1).find(::strs.STR_A[MSG_DEATHS]), std::string::npos) << gfx_line(1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(rec::LAST_FILE));
+}
+
+// The title says that a replay plays, where it plays passes in which the recorded game was
+// paused, where the viewer holds it, and how it ended. The golden game starts paused, as every
+// game does, and is paused three times more later on.
+TEST_F(Record, TheTitleSaysWhatTheReplayIsDoing) {
+    using V = std::vector<std::string>;
+    const std::string play = rec::TITLE_REPLAY, paused = rec::TITLE_PAUSED, held = rec::TITLE_HELD;
+    const V later = {paused, play, paused, play, paused, play};
+    auto join = [](V a, const V& b, const std::string& end) {
+        a.insert(a.end(), b.begin(), b.end());
+        a.push_back(end);
+        return a;
+    };
+    struct Case {
+        const char* keys;
+        V states;
+    } const cases[] = {
+        {"", join({play, paused, play}, later, rec::TITLE_ENDED)},
+        {"p", join({play, paused, play, held, play}, later, rec::TITLE_ENDED)},
+        {"\x1b", V{play, paused, play, rec::TITLE_LEFT}},
+    };
+    for (const auto& c : cases) {
+        load_golden();
+        if (*c.keys) {
+            plat::fake::keys_at(2000, c.keys);
+            // p again: the hold ends.
+            if (c.keys[0] == 'p') plat::fake::keys_at(5000, "p");
+        }
+        plat::fake::keys_at(600000, "\r");
+        rec::replay();
+        EXPECT_EQ(title_states(), c.states) << c.keys;
+    }
+    // A game that is played, not replayed, leaves the title alone.
+    rec::reset();
+    plat::fake::install();
+    play_game();
+    EXPECT_TRUE(plat::fake::titles().empty());
+}
+
+namespace {
+
+struct Closed {};
+
+// In front of the fake back end: from a time on the fake clock on, the window is closed (or
+// the terminal hangs up). The settings file is marked stale first, so that a write shows.
+class CloseAt : public plat::Backend {
+public:
+    CloseAt(uint64_t at_ms, bool hangup) : at_(at_ms), hangup_(hangup) {}
+    void pump(int wait_ms) override {
+        fake_->pump(wait_ms);
+        if (plat::ticks_ms() < at_ || fired_) return;
+        fired_ = true;
+        TempDir::write("coil.cfg", "stale\r\n");
+        if (hangup_) plat::request_hangup();
+        else plat::request_close();
+    }
+
+private:
+    plat::Backend* fake_ = plat::backend();
+    uint64_t at_;
+    bool hangup_;
+    bool fired_ = false;
+};
+
+}  // namespace
+
+// A game ended by closing the window or the terminal is saved to last.rec as one ended by Esc
+// where it stood: it replays to the same point. A close on the end screen keeps the game saved
+// there. A hangup saves the game, not the settings.
+TEST_F(Record, AGameEndedByAClosedWindowIsSavedAndReplaysToTheSamePoint) {
+    plat::set_close_handler([](bool hangup) {
+        close_requested(hangup);
+        throw Closed{};
+    });
+    struct Case {
+        uint64_t at_ms;  // from the start of the game; its script is play_game's
+        bool hangup;
+        const char* when;
+    } const cases[] = {
+        {50, false, "paused, before the first key"},
+        {1000, false, "running"},
+        {2500, false, "running, later"},
+        {2500, true, "running, a hangup"},
+        {3500, false, "on the end screen"},
+    };
+    // As after a start whose file checks passed.
+    ::game.save_on_close = true;
+    uint32_t whole_game = 0;
+    for (const auto& c : cases) {
+        std::filesystem::remove(rec::LAST_FILE);
+        rec::reset();
+        plat::fake::install();
+        ship("coil.cfg");
+        INIT();
+        graph_done();
+        GRAPH_INIT();
+        arena_size();
+        CloseAt close(plat::ticks_ms() + c.at_ms, c.hangup);
+        plat::set_backend(&close);
+        rec::Outcome live;
+        try {
+            play_game();
+            ADD_FAILURE() << c.when << ": the game ended by itself";
+        } catch (const Closed&) {
+            live = rec::outcome_now();
+        }
+        plat::set_backend(nullptr);
+        EXPECT_EQ(TempDir::read("coil.cfg") == "stale\r\n", c.hangup) << c.when;
+        ASSERT_TRUE(std::filesystem::exists(rec::LAST_FILE)) << c.when;
+        const rec::Recording saved = rec::parse(TempDir::read(rec::LAST_FILE), false);
+        EXPECT_TRUE(saved.outcome == live) << c.when;
+        // Its last pass read Esc.
+        EXPECT_EQ(saved.stream.back(), '\x1b') << c.when;
+        if (c.at_ms == 2500 && !c.hangup) whole_game = saved.outcome.passes;
+        if (c.at_ms == 3500) {
+            EXPECT_GT(saved.outcome.passes, whole_game) << "the whole game";
+        }
+
+        rec::reset();
+        plat::fake::install();
+        rec::load(rec::LAST_FILE);
+        rec::settings();
+        graph_done();
+        GRAPH_INIT();
+        play();
+        EXPECT_FALSE(rec::left_early()) << c.when;
+        EXPECT_TRUE(rec::outcome_now() == saved.outcome) << c.when;
+    }
+    plat::set_close_handler(nullptr);
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "display/display.h"
+#include "files/messages.h"
+#include "files/strings.h"
 #include "game/game.h"
 #include "game/headless.h"
 #include "game/record.h"
@@ -64,7 +66,13 @@ TEST_P(Golden, ReplayEndsAsRecorded) {
     EXPECT_FALSE(std::filesystem::exists(rec::LAST_FILE));
     plat::push_key('\r');
     end_screen();
-    EXPECT_EQ(golden::describe(), stored(g, ".txt")) << HINT;
+    // The end screen of the game, but for its last line: Enter after a replay ends the program.
+    std::string want = stored(g, ".txt");
+    const std::string menu = "\n| " + ::strs.STR_A[MSG_END_LAST] + "\n";
+    const std::size_t at = want.find(menu);
+    ASSERT_NE(at, std::string::npos);
+    want.replace(at, menu.size(), std::string("\n| ") + rec::REPLAY_END_LINE + "\n");
+    EXPECT_EQ(golden::describe(), want) << HINT;
     EXPECT_TRUE(rec::outcome_now() == rec::current().outcome) << HINT;
 }
 

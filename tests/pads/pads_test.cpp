@@ -315,7 +315,7 @@ TEST_F(Pads, TheKeysPageFollowsControllersPluggedInWhileItIsShown) {
     ::cfg.NOFBTS = 1;
     const std::string two = ::strs.STR_A[50];
     const std::string shown =
-        two + std::string(20 - 1 - two.size(), ' ') + "controller 1: Virtual pad";
+        two + std::string(20 - 1 - two.size(), ' ') + "controller 2: Virtual pad";
     int pumps = 0;
     BeforePumps around(plat::backend(), [&] {
         // The page waits: a controller is plugged in; once the page shows it, the player leaves.
@@ -329,20 +329,53 @@ TEST_F(Pads, TheKeysPageFollowsControllersPluggedInWhileItIsShown) {
     EXPECT_LT(pumps, 50);
 }
 
+// Beside each player the controller that drives it, by the number its lights show; on the line
+// below the players the controllers that drive nobody.
 TEST_F(Pads, TheKeysPageShowsWhichControllerDrivesWhichPlayer) {
     ::cfg.NOFBTS = 2;
-    plug();
+    VirtualPad& a = plug();
+    VirtualPad& b = plug();
+    VirtualPad& c = plug();
+    plat::push_key('9');
+    page_keys();
+    const std::string one = ::strs.STR_A[49], three = ::strs.STR_A[51], four = ::strs.STR_A[73];
+    auto beside = [](const std::string& heading, const std::string& pad) {
+        return heading + std::string(20 - 1 - heading.size(), ' ') + pad;
+    };
+    // The headings stand on lines 8, 14, 20 and 26, player 4's keys on 27 to 30; the page's
+    // box starts on line 33.
+    EXPECT_EQ(gfx_line(8), one);
+    EXPECT_EQ(gfx_line(20), beside(three, "controller 3: Virtual pad"));
+    EXPECT_EQ(gfx_line(26), beside(four, "controller 4: Virtual pad"));
+    EXPECT_EQ(gfx_line(31), "");
+    EXPECT_EQ(gfx_line(32), "controllers waiting: Virtual pad");
+    const std::string box = gfx_line(33);
+    plat::pump(0);
+    EXPECT_EQ(a.lights(), 3);
+    EXPECT_EQ(b.lights(), 4);
+    EXPECT_EQ(c.lights(), 0) << "beyond the human players";
+    // Two more, and the seats are full: the fifth waits for one.
     plug();
     plug();
     plat::push_key('9');
     page_keys();
-    const std::string one = ::strs.STR_A[49], three = ::strs.STR_A[51], four = ::strs.STR_A[73];
-    // The headings stand on lines 8, 14, 20 and 26.
-    EXPECT_EQ(gfx_line(8), one);
-    EXPECT_EQ(gfx_line(20),
-              three + std::string(20 - 1 - three.size(), ' ') + "controller 1: Virtual pad");
-    EXPECT_EQ(gfx_line(26),
-              four + std::string(20 - 1 - four.size(), ' ') + "controller 2: Virtual pad");
+    EXPECT_EQ(gfx_line(32), "controllers waiting: Virtual pad, Virtual pad, 1 more");
+    EXPECT_EQ(gfx_line(33), box);
+    // Every player human: the first four drive them, by their own numbers.
+    ::cfg.NOFBTS = 0;
+    plat::push_key('9');
+    page_keys();
+    EXPECT_EQ(gfx_line(8), beside(one, "controller 1: Virtual pad"));
+    EXPECT_EQ(gfx_line(32), "controllers waiting: 1 more");
+    plat::pump(0);
+    EXPECT_EQ(a.lights(), 1);
+    EXPECT_EQ(c.lights(), 3);
+    // No controller waits: the line stays empty.
+    pads.pop_back();
+    plat::pump(0);
+    plat::push_key('9');
+    page_keys();
+    EXPECT_EQ(gfx_line(32), "");
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ public:
     void stick(int16_t x, int16_t y);
     void unplug();
     bool plugged() const { return js_ != nullptr; }
+    // The number its player lights show, 0 when they are off.
+    int lights() const { return js_ ? SDL_JoystickGetPlayerIndex(js_) + 1 : 0; }
 
 private:
     SDL_Joystick* js_ = nullptr;

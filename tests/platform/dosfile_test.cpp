@@ -10,9 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include "platform/dosfile.h"
 #include "platform/error.h"
@@ -246,6 +251,44 @@ TEST_F(DosFile, AReplaceNeverWritesThroughWhatStandsBesideTheFile) {
                         }));
 }
 
+TEST_F(DosFile, WhatAKilledSaveLeftIsTakenAwayButNotWhatAnotherSaveIsWriting) {
+    // New files of earlier saves: one nobody holds (its save was killed), one that another
+    // copy of the game is writing (it holds the file locked), in folders of their own.
+    std::filesystem::create_directory("sub");
+    for (const char* name :
+         {"s.txt.new.Ab3xZ9", "sub/s.txt.new.q7R2mK", "s.txt.new.Held01", "t.txt.new.Ab3xZ9",
+          "s.txt.new.short", "s.txt.new.toolong", "s.txt.new.Ab-xZ9", "s.txt.new"})
+        TempDir::write(name, "part of a save\r\n");
+    TempDir::write("other.txt", "someone else's\r\n");
+    ASSERT_EQ(symlink("other.txt", "s.txt.new.Link01"), 0);
+    std::filesystem::create_directory("s.txt.new.Fold01");
+    const int held = open("s.txt.new.Held01", O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    plat::replace_file("s.txt", "new\r\n");
+    plat::replace_file("sub/s.txt", "new\r\n");
+    close(held);
+    EXPECT_EQ(TempDir::read("s.txt"), "new\r\n");
+    EXPECT_EQ(TempDir::read("other.txt"), "someone else's\r\n");
+    EXPECT_EQ(folder(), (std::vector<std::string>{
+                            "other.txt",
+                            "s.txt",
+                            "s.txt.new",
+                            "s.txt.new.Ab-xZ9",
+                            "s.txt.new.Fold01",
+                            "s.txt.new.Held01",
+                            "s.txt.new.Link01",
+                            "s.txt.new.short",
+                            "s.txt.new.toolong",
+                            "sub",
+                            "t.txt.new.Ab3xZ9",
+                        }));
+    EXPECT_FALSE(std::filesystem::exists("sub/s.txt.new.q7R2mK"));
+    // Once its writer has let go, the next save takes it away too.
+    plat::replace_file("s.txt", "newer\r\n");
+    EXPECT_FALSE(std::filesystem::exists("s.txt.new.Held01"));
+}
+
 TEST_F(DosFile, WhatCannotBeReplacedIsRefusedAndLeftAsItWas) {
     // A link to a device or a folder would otherwise have the device or the folder replaced.
     std::filesystem::create_directory("folder");
@@ -301,6 +344,51 @@ TEST_F(DosFile, AFileLargerThanTheBoundIsRefusedWithoutBeingRead) {
     ASSERT_EQ(truncate("at_bound.txt", static_cast<off_t>(plat::MAX_FILE)), 0);
     plat::ByteIn b;
     EXPECT_EQ(code_of([&] { b.open("at_bound.txt"); }), 0);
+}
+
+// Another process makes the file longer than the bound at the moment its reader, which has
+// found it small enough, starts to read it: the reader stops at the bound with error 8 instead
+// of reading on. The reader runs in a child whose system calls this process follows.
+TEST_F(DosFile, AFileThatGrowsWhileItIsReadIsHeldToTheBound) {
+    const off_t start = static_cast<off_t>(plat::MAX_FILE) - 10;
+    for (bool bytes : {false, true}) {
+        TempDir::write("growing.txt", "");
+        ASSERT_EQ(truncate("growing.txt", start), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(99);
+            raise(SIGSTOP);
+            plat::TextIn t;
+            plat::ByteIn b;
+            _exit(code_of([&] { bytes ? b.open("growing.txt") : t.open("growing.txt"); }));
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status)) GTEST_SKIP() << "processes cannot be traced here";
+        ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+        bool grown = false;
+        for (;;) {
+            ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
+            waitpid(pid, &status, 0);
+            if (WIFEXITED(status) || WIFSIGNALED(status)) break;
+            __ptrace_syscall_info info{};
+            if (!grown && WIFSTOPPED(status) && WSTOPSIG(status) == (SIGTRAP | 0x80) &&
+                ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) > 0 &&
+                info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_read) {
+                // The first read of the file: a mebibyte more is written at its end.
+                const int fd = open("growing.txt", O_WRONLY | O_APPEND);
+                ASSERT_GE(fd, 0);
+                const std::string more(1 << 20, 'x');
+                ASSERT_EQ(write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+                close(fd);
+                grown = true;
+            }
+        }
+        EXPECT_TRUE(grown) << "the reader never read";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 8) << (bytes ? "ByteIn" : "TextIn");
+    }
 }
 
 TEST(AbnormalEnd, AnUncaughtExceptionGivesTheScreenBackBeforeItsReport) {

@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "files/settings.h"
 #include "game/game.h"
+#include "platform/clock.h"
 #include "platform/fake/fake.h"
 #include "platform/keyboard.h"
 #include "platform/textscreen.h"
@@ -130,6 +131,22 @@ TEST_F(TextDisplay, CrashEndsOnlyAtAKeyPressedAfterItStarted) {
     ASSERT_EQ(plat::queued_keys(), 1);
     EXPECT_EQ(plat::readkey(), 'b');
     EXPECT_EQ(txt::row_text(3), before);
+}
+
+// The words are not shown on the text screen, so nothing changes there while it waits: it
+// sleeps as a menu does, a few times over two seconds whatever the delay between letters,
+// rather than once a millisecond.
+TEST_F(TextDisplay, CrashSleepsUntilTheKey) {
+    for (int32_t fdel : {0, 100, 1280, 2147483647}) {
+        ::cfg.FDEL = fdel;
+        const uint64_t start = plat::ticks_ms();
+        plat::fake::keys_at(start + 2000, "k");
+        const long before = plat::fake::pumps();
+        CRASH();
+        EXPECT_LE(plat::fake::pumps() - before, 20) << "FDEL " << fdel;
+        EXPECT_EQ(plat::ticks_ms(), start + 2000) << "FDEL " << fdel;
+        EXPECT_EQ(plat::readkey(), 'k');
+    }
 }
 
 using TextPages = GameFixture;
