@@ -63,7 +63,7 @@ include(cmake/webapp.cmake)
 # The golden games of coilgfx replayed by this compiler and run time, under node: they must end
 # as on the desktop.
 file(GLOB FAKE_SOURCES CONFIGURE_DEPENDS platform/fake/*.cpp)
-add_executable(golden_web tests/golden/replay_web.cpp tests/golden/golden.cpp
+add_executable(golden_web tests/web/golden_replay.cpp tests/golden/golden.cpp
   tests/support/screen_text.cpp tests/support/tempdir.cpp ${CORE_SOURCES} ${FAKE_SOURCES}
   display/gfx/gfx.cpp)
 target_compile_definitions(golden_web PRIVATE TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/data"

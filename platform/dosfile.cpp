@@ -231,6 +231,11 @@ bool lock_new_file(int fd, const std::string& path) {
 
 // Mode of a file made new: what a plain create would give under the umask.
 mode_t fresh_mode() {
+#ifdef __EMSCRIPTEN__
+    // The browser build's run time starts with a mask that takes every permission away, and a
+    // file made with none could not be read back (into the page's storage, by the build).
+    return 0644;
+#endif
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;

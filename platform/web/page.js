@@ -427,6 +427,10 @@ coilPage.statusText = function () {
   if (state === 'ended') return 'the game has ended: reload to play again';
   if (state === 'failed') return 'the game has stopped: the report says why';
   if (!coilPage.shown) return 'loading';
+  if (coilPage.joined) {
+    if (!st.inGame) return 'network game: waiting for the host';
+    return st.paused ? 'network game, paused' : 'network game: p pauses, Esc leaves';
+  }
   if (st.replay) return st.paused ? 'replay, held: p goes on' : 'replay';
   if (!st.inGame) return '';
   if (st.paused) return st.started ? 'paused: any key goes on' : 'press a key to start';

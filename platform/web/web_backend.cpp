@@ -5,7 +5,6 @@
 // and a key press or the end of the wait brings the program back.
 #include <emscripten.h>
 #include <emscripten/html5.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -218,9 +217,6 @@ void ending() {
 void wake() { the_canvas.arrived(); }
 
 void install() {
-    // The browser's file system starts with a mask that takes every permission from a new
-    // file, which then cannot be read back into storage: a new file gets the usual ones.
-    ::umask(022);
     set_backend(&the_canvas);
     set_shutdown_hook(ending);
 }

@@ -32,12 +32,15 @@ try {
   }
   hostKey('1');
   await until(page, 'the host\'s game on the page', () => document.body.dataset.game === 'on');
-  // Player 3's keys (i j l k): j ends the wait at the start, l turns back later; each is
-  // given a few passes (the snake moving on the page) to take effect through the input delay.
+  // Player 3's keys (i j l k): j ends the wait at the start, l turns later; each is given a
+  // few passes (the snakes moving on the page) to take effect through the input delay.
+  await page.evaluate(() => {
+    window.snakes = () => ['#AA00AA', '#00AA00', '#AA0000'].map((c) => coilTest.where(c)).join();
+  });
   const moves = async (n) => {
     for (let i = 0; i < n; ++i) {
-      const was = await page.evaluate(() => coilTest.where('#AA0000'));
-      await until(page, 'the page\'s snake moves', (w) => coilTest.where('#AA0000') !== w, was);
+      const was = await page.evaluate(() => window.snakes());
+      await until(page, 'the snakes move on the page', (w) => window.snakes() !== w, was);
     }
   };
   // The touch controls show the page's own player only: its left key, tapped, ends the wait

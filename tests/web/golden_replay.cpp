@@ -6,6 +6,8 @@
 #include <string>
 
 #include "display/display.h"
+#include "files/messages.h"
+#include "files/strings.h"
 #include "game/game.h"
 #include "game/headless.h"
 #include "game/record.h"
@@ -28,8 +30,16 @@ int main() {
             headless::run(UINT32_MAX);
             plat::push_key('\r');
             end_screen();
-            same = golden::describe() == TempDir::read(golden::folder() + "/" + g.name + ".txt") &&
-                   rec::outcome_now() == rec::current().outcome;
+            const std::string got = golden::describe();
+            // The end screen of the game, but for its last line: Enter after a replay ends the
+            // program.
+            std::string want = TempDir::read(golden::folder() + "/" + g.name + ".txt");
+            const std::string menu = "\n| " + ::strs.STR_A[MSG_END_LAST] + "\n";
+            if (const std::size_t at = want.find(menu); at != std::string::npos)
+                want.replace(at, menu.size(), std::string("\n| ") + rec::REPLAY_END_LINE + "\n");
+            same = got == want && rec::outcome_now() == rec::current().outcome;
+            if (got != want)
+                std::printf("--- recorded:\n%s--- replayed:\n%s", want.c_str(), got.c_str());
             graph_done();
             plat::fake::uninstall();
         }
