@@ -565,6 +565,8 @@ void waiting_screen() {
 // The games of the host, one after the other, until the host ends or the player leaves.
 bool client_run() {
     ns.host_peer = -1;
+    // The settings in memory become the host's: a close of the window keeps none of them.
+    game.save_on_close = false;
     std::string error;
     if (!net::connect(ns.opt.address, ns.opt.port, netp::connect_data(my_program()), error))
         plat::fatal(1, error);

@@ -51,11 +51,27 @@ try {
   await moves(6);
   await page.keyboard.press('l');
   await moves(6);
+  // Behind another tab the page goes on reading the game (the snakes go on moving there, with
+  // the browser's timers slowed), and is up to date again once shown.
+  const other = await page.browserContext().newPage();
+  await other.bringToFront();
+  await until(page, 'the page hidden', () => document.visibilityState === 'hidden');
+  await moves(10);
+  await page.bringToFront();
+  await until(page, 'the page shown', () => document.visibilityState === 'visible');
+  await moves(3);
+  await other.close();
   hostKey('Escape');
   const rec = await until(page, 'the page keeps the game', () => localStorage.getItem('coil:last.rec'));
   fs.writeFileSync(recOut, Buffer.from(rec, 'base64'));
   hostKey('Return');
   execFileSync('bash', ['-c', `. ${process.env.X_LIB}; x_wait_pixel 8 10 '#FFFFFF'`]);
+  // Reloaded, the page keeps none of the host's settings as its own and joins again.
+  await page.reload();
+  await until(page, 'the page joins again', () => document.body.dataset.joined === 'yes' &&
+    !document.getElementById('screen').hidden);
+  const kept = await page.evaluate(() => localStorage.getItem('coil:coil.cfg'));
+  if (kept !== null) throw new Error('the page kept the host\'s settings as its own');
   hostKey('9');
   await until(page, 'the page says the game has ended', () => document.body.dataset.state === 'ended');
   await page.done();
