@@ -15,9 +15,9 @@ std::string site_folder() {
     std::error_code ec;
     const fs::path program = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return "";
-    // In the build the game folder holds it; installed, the data folder does.
-    for (const fs::path& dir : {program.parent_path() / "site",
-                                program.parent_path() / COIL_SITE_FROM_PROGRAM / "site"}) {
+    // In the build the game folder holds it; installed, a folder of its own.
+    for (const fs::path& dir :
+         {program.parent_path() / "site", program.parent_path() / COIL_SITE_FROM_PROGRAM}) {
         if (fs::is_regular_file(dir / "index.html", ec) &&
             fs::is_regular_file(dir / "coilweb.wasm", ec))
             return fs::canonical(dir, ec).string();

@@ -11,8 +11,8 @@ namespace netplay {
 
 // The site of this program's host listening on address (empty: every address) and port.
 plat::net::Site web_site(const std::string& address, uint16_t port);
-// The browser build's folder beside the program or where the game's data are installed; empty
-// when there is none.
+// The browser build's folder beside the program (site/) or where it is installed; empty when
+// there is none.
 std::string site_folder();
 
 }  // namespace netplay

@@ -411,13 +411,15 @@ void service(void (*handler)(const Event&)) {
         for (const InEvent& e : got)
             if (e.kind == EventKind::message) --srv->slots[e.slot].in;
     }
+    const uint32_t data = srv->site.data;
     for (const InEvent& e : got) {
-        if (handler) handler(Event{e.kind, e.slot + ENET_PEERS, srv->site.data, e.bytes});
+        if (handler) handler(Event{e.kind, e.slot + ENET_PEERS, data, e.bytes});
+        // The handler may have ended the server.
+        if (!srv) return;
         if (e.kind == EventKind::went) {
             std::lock_guard lock(srv->m);
             srv->slots[e.slot].state = SlotState::free;
         }
-        if (!srv) return;
     }
 }
 
