@@ -233,3 +233,30 @@ TEST_F(Website, AWebSocketIsAPeerLikeAnyOther) {
     EXPECT_EQ(events[2].kind, net::EventKind::went);
     EXPECT_EQ(events[2].peer, peer);
 }
+
+TEST_F(Website, AClientThatCannotKeepUpIsCutOff) {
+    std::filesystem::create_directory("site");
+    std::ofstream("site/index.html") << "page";
+    net::Site site;
+    site.folder = std::filesystem::absolute("site").string();
+    serve(site);
+    // A client with a small window that reads nothing after its handshake.
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const std::string up = upgrade(port, "http://127.0.0.1:" + std::to_string(port));
+    ASSERT_EQ(write(s, up.data(), up.size()), static_cast<ssize_t>(up.size()));
+    ASSERT_TRUE(wait_events(1));
+    const int peer = events[0].peer;
+    // Far more than the socket's buffers and the queue's cap hold.
+    const std::string big(15 * 1024, 'x');
+    for (int i = 0; i < 600; ++i) net::send(peer, big);
+    ASSERT_TRUE(wait_events(2)) << "the slow client was kept";
+    EXPECT_EQ(events[1].kind, net::EventKind::went);
+    close(s);
+}
