@@ -311,6 +311,18 @@ Start capture() {
     s.text = text_build;
     for (int p = 1; p <= 4; ++p) s.ke[p] = cfg.KE[p].substr(0, 255);
     each_value(s, [](auto& kept, const auto& in_game) { kept = in_game; });
+    // The screen the game is played on, which a replay opens: a resolution chosen on the menu
+    // since this start waits for the next one, and the arena was sized for the open screen.
+    // (A game played with no screen keeps the setting.)
+    if (!text_build) {
+        switch (max_x() + 1) {
+        case 640: s.rescode = 1; break;
+        case 800: s.rescode = 2; break;
+        case 1024: s.rescode = 3; break;
+        case 1280: s.rescode = 4; break;
+        default: break;
+        }
+    }
     return s;
 }
 
@@ -438,14 +450,16 @@ Recording parse(const std::string& bytes, bool text) {
     }
     o.td = r.flag();
     if (!r.at_end()) throw Refusal{DAMAGED};
-    // Values no game of this program can have: the players, the screen mode and its cell
-    // size as the settings file takes them, an arena as the program sizes it, and the level
-    // laid on it. Every delay a settings file can hold is one a game can be played at. coiltxt
-    // always plays 80 x 49; coilgfx fits whole cells into the screen of the recorded mode, above
-    // the score line (11 pixel rows), and never more rows than the grid holds.
+    // Values no game of this program can have: the players, the screen mode, a cell size as
+    // the settings file takes it for one of the modes (the one chosen for the next start, which
+    // need not be the screen the game was played on), an arena as the program sizes it, and
+    // the level laid on it. Every delay a settings file can hold is one a game can be played
+    // at. coiltxt always plays 80 x 49; coilgfx fits whole cells into the screen of the
+    // recorded mode, above the score line (11 pixel rows), and never more rows than the grid
+    // holds.
     static const int width[5] = {0, 640, 800, 1024, 1280}, height[5] = {0, 480, 600, 768, 1024};
-    const bool mode = s.rescode >= 1 && s.rescode <= 4 && 80 * s.es >= width[s.rescode] &&
-                      10 * s.es <= width[s.rescode];
+    const bool mode =
+        s.rescode >= 1 && s.rescode <= 4 && 80 * s.es >= width[1] && 10 * s.es <= width[4];
     const bool arena_fits = s.text ? s.hm == 80 && s.vm == 49
                                    : mode && s.hm >= 3 && s.vm >= 3 &&
                                          s.hm * s.es <= width[s.rescode] &&

@@ -189,6 +189,31 @@ TEST_F(Headless, SettingsGoThroughTheSettingsFileOnlyWhenAsked) {
     EXPECT_EQ(headless::settings_of(".").ES, 35);
 }
 
+// A resolution chosen on the menu waits for the next start, and the game is played on the
+// screen that is open, with the cell size corrected for the new one: the recording names the
+// open screen, so that its replay opens it again and the arena fits.
+TEST_F(Headless, AGameAfterANewResolutionWasChosenReplaysOnTheScreenItWasPlayedOn) {
+    TempDir::write("coilstrs.txt", TempDir::read(std::string(TEST_DATA_DIR) + "/coilstrs.txt"));
+    TempDir::write("walls.txt", TempDir::read(std::string(TEST_DATA_DIR) + "/walls.txt"));
+    headless::Setup s = lively(false);
+    s.folder = ".";
+    s.settings_file = true;
+    s.screen = 4;
+    s.settings.RESCODE = 1;
+    play(s, 300);
+    ASSERT_FALSE(headless::pass("\x1b"));
+    const Result played{headless::outcome(), headless::picture()};
+    ASSERT_GT(::arena.HM * ::cfg.ES, 640);
+    ASSERT_TRUE(headless::save_recording());
+    const rec::Recording r = rec::parse(TempDir::read(rec::LAST_FILE), false);
+    EXPECT_EQ(r.start.rescode, 4);
+    headless::Setup again = lively(false);
+    again.folder = ".";
+    headless::start_replay(rec::LAST_FILE, again);
+    EXPECT_EQ(headless::run(UINT32_MAX), played.outcome.passes);
+    EXPECT_TRUE((Result{headless::outcome(), headless::picture()} == played));
+}
+
 // A later game of the same program run takes over what the game before left: here a food wall
 // asked for in its last pass and the immunity still running. A fresh start has neither.
 TEST_F(Headless, ANextGameTakesOverWhatTheOneBeforeLeft) {
