@@ -12,6 +12,8 @@ BENCH=$BUILD/bench
 GAME=$BUILD/game
 . "$ROOT/tests/e2e/lib_x.sh"
 . "$ROOT/tests/e2e/lib_tmux.sh"
+# Network play's rows (net_figures).
+. "$ROOT/bench/net.sh"
 
 WORK=$(mktemp -d)
 ROWS=$WORK/rows
@@ -526,6 +528,7 @@ rate_figures
 cpu_figures
 pads_figures
 floor_figures
+net_figures
 
 say "a browser joining a coilgfx host (about half a minute)"
 bash "$ROOT/bench/web_join.sh" "$BUILD" >>"$ROWS" || say "the browser's figures failed"

@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // The host's side.
     round_trip<netp::Hello>(in, "HELLO");
     round_trip<netp::Keys>(in, "KEYS");
+    round_trip<netp::Ack>(in, "ACK");
     // The client's side.
     round_trip<netp::Welcome>(in, "WELCOME");
     round_trip<netp::Refuse>(in, "REFUSE");

@@ -120,8 +120,10 @@ void arena_size() {
     } else {
         arena.HM = static_cast<int16_t>((max_x() + 1) / cfg.ES);
         arena.VM = static_cast<int16_t>((max_y() - 10) / cfg.ES);
-        // Large cells at 1280 x 1024 would give more rows than the grid holds.
+        // Large cells at 1280 x 1024 would give more rows than the grid holds, and the small
+        // cells of 640 x 480, kept when that resolution waits for the next start, more columns.
         if (arena.VM > MAPH_GFX) arena.VM = MAPH_GFX;
+        if (arena.HM > MAPW_GFX) arena.HM = MAPW_GFX;
     }
 }
 

@@ -460,10 +460,10 @@ Recording parse(const std::string& bytes, bool text) {
     static const int width[5] = {0, 640, 800, 1024, 1280}, height[5] = {0, 480, 600, 768, 1024};
     const bool mode =
         s.rescode >= 1 && s.rescode <= 4 && 80 * s.es >= width[1] && 10 * s.es <= width[4];
-    const bool arena_fits = s.text ? s.hm == 80 && s.vm == 49
-                                   : mode && s.hm >= 3 && s.vm >= 3 &&
-                                         s.hm * s.es <= width[s.rescode] &&
-                                         s.vm * s.es <= height[s.rescode] - 11 && s.vm <= MAPH_GFX;
+    const bool arena_fits =
+        s.text ? s.hm == 80 && s.vm == 49
+               : mode && s.hm >= 3 && s.vm >= 3 && s.hm * s.es <= width[s.rescode] &&
+                     s.vm * s.es <= height[s.rescode] - 11 && s.hm <= MAPW_GFX && s.vm <= MAPH_GFX;
     const bool sound =
         s.nump >= 0 && s.nump <= 4 && s.nofbts >= 0 && s.nofbts <= 4 && mode && arena_fits;
     if (!sound || count_passes(out.stream) != o.passes) throw Refusal{DAMAGED};

@@ -34,6 +34,12 @@ namespace net = plat::net;
 constexpr int MAX_CONNECTIONS = 16;
 // A connection that has not finished its handshake this long after it came is dropped.
 constexpr uint64_t HANDSHAKE_MS = 3000;
+// A client acknowledges the pass its screen shows this often; one that is more than BEHIND_MS
+// of passes behind the host's game, or has acknowledged nothing for that long, is dropped.
+constexpr uint64_t ACK_EVERY_MS = 1000, BEHIND_MS = 10000;
+// Connections one address may open in a minute; the host remembers this many addresses.
+constexpr int JOINS_PER_MINUTE = 10, JOIN_ADDRESSES = 32;
+constexpr uint64_t JOIN_WINDOW_MS = 60000;
 // Keys of one seat waiting for their pass, and keys one seat may add to one pass.
 constexpr int SEAT_WAITING = 8;
 constexpr int KEYS_PER_PASS = 4;
@@ -56,10 +62,19 @@ struct Key {
 // One connection, as the host sees it.
 struct Peer {
     bool used = false;
-    bool greeted = false;   // its handshake is done
-    bool in_game = false;   // it was sent the start of the game under way
-    uint64_t since_ms = 0;  // when it came
+    bool greeted = false;     // its handshake is done
+    bool in_game = false;     // it was sent the start of the game under way
+    uint64_t since_ms = 0;    // when it came
+    uint32_t acked_pass = 0;  // the last pass it acknowledged of the game under way
+    uint64_t acked_ms = 0;    // when that came (or when the game started)
     std::string name, address;
+};
+
+// Connections from one address within the current minute.
+struct Joins {
+    uint32_t ip = 0;        // 0: a free entry
+    uint64_t since_ms = 0;  // when its minute began
+    int n = 0;
 };
 
 // A human player's slot held by a remote player.
@@ -86,6 +101,7 @@ struct NetState {
     bool held_by_p = false;  // the game is held with p (not the wait at its start)
     Key host_keys[HOST_WAITING];
     int host_head = 0, host_n = 0;
+    Joins joins[JOIN_ADDRESSES];
     // Client.
     int host_peer = -1;
     bool connected = false, welcomed = false, gone = false, ended = false, refused = false;
@@ -97,7 +113,8 @@ struct NetState {
     uint32_t received = 0;
     bool game_over = false;
     rec::Outcome outcome;
-    std::string keys_out;  // this pass's keys for the host
+    std::string keys_out;   // this pass's keys for the host
+    uint64_t acked_ms = 0;  // when the client last acknowledged its pass
 };
 NetState ns;
 
@@ -201,8 +218,8 @@ void host_keys(int peer, std::string_view m) {
     if (!netp::parse(m, k) || !ns.in_game || seat == 0) return;
     Seat& s = ns.seats[seat];
     const uint32_t now = rec::pass_number();
-    // A key later than its delay enters at once.
-    const uint32_t due = std::max<uint32_t>(now, k.pass + ns.delay_passes);
+    // No screen is ahead of the host's game; a key later than its delay enters at once.
+    const uint32_t due = std::max(now, std::min(k.pass, now) + ns.delay_passes);
     if (s.counted_pass != due) s.counted = 0;
     s.counted_pass = due;
     for (char c : k.keys) {
@@ -220,6 +237,37 @@ void host_keys(int peer, std::string_view m) {
     }
 }
 
+// A client's acknowledgement of its pass; none beyond the passes sent counts.
+void host_ack(int peer, std::string_view m) {
+    netp::Ack a;
+    Peer& p = ns.peers[peer];
+    if (!netp::parse(m, a) || !p.in_game) return;
+    p.acked_pass = std::min(a.pass, rec::pass_number());
+    p.acked_ms = plat::ticks_ms();
+}
+
+// Counts a connection from ip; false when that address has had its share of this minute.
+bool join_allowed(uint32_t ip, uint64_t t) {
+    Joins* entry = nullptr;
+    for (Joins& j : ns.joins) {
+        if (j.ip != 0 && t - j.since_ms >= JOIN_WINDOW_MS) j = Joins{};
+        if (j.ip == ip) entry = &j;
+    }
+    if (!entry) {
+        // A free entry, or else the one whose minute began first.
+        entry = &ns.joins[0];
+        for (Joins& j : ns.joins) {
+            if (j.ip == 0) {
+                entry = &j;
+                break;
+            }
+            if (j.since_ms < entry->since_ms) entry = &j;
+        }
+        *entry = Joins{ip, t, 0};
+    }
+    return ++entry->n <= JOINS_PER_MINUTE;
+}
+
 void host_event(const net::Event& e) {
     if (e.peer < 0 || e.peer >= net::MAX_PEERS) return;
     Peer& p = ns.peers[e.peer];
@@ -228,6 +276,10 @@ void host_event(const net::Event& e) {
         if (e.data != netp::connect_data(my_program())) {
             // The other side learns the host's protocol and program from the reason.
             net::disconnect(e.peer, netp::connect_data(my_program()) << 8 | netp::R_REFUSED);
+            return;
+        }
+        if (!join_allowed(net::ip_of(e.peer), plat::ticks_ms())) {
+            net::drop(e.peer, netp::R_TOO_OFTEN);
             return;
         }
         p = Peer{};
@@ -241,6 +293,8 @@ void host_event(const net::Event& e) {
             host_hello(e.peer, e.bytes);
         } else if (netp::kind_of(e.bytes) == netp::KEYS) {
             host_keys(e.peer, e.bytes);
+        } else if (netp::kind_of(e.bytes) == netp::ACK) {
+            host_ack(e.peer, e.bytes);
         } else {
             net::disconnect(e.peer, netp::R_REFUSED);
         }
@@ -265,6 +319,13 @@ bool host_ready() {
         if (p.used && !p.greeted && t - p.since_ms > HANDSHAKE_MS) {
             net::disconnect(i, netp::R_SLOW);
             p = Peer{};
+        }
+        if (p.in_game && (t - p.acked_ms > BEHIND_MS ||
+                          rec::pass_number() - p.acked_pass >
+                              static_cast<uint64_t>(cfg.NCYCLES) * BEHIND_MS / 1000)) {
+            // What waits for it goes too: a client that cannot keep up holds nothing of the host.
+            net::drop(i, netp::R_BEHIND);
+            p.in_game = false;
         }
     }
     return false;
@@ -313,6 +374,8 @@ void host_game_start() {
     for (int i = 0; i < net::MAX_PEERS; ++i) {
         Peer& p = ns.peers[i];
         p.in_game = p.greeted;
+        p.acked_pass = 0;
+        p.acked_ms = plat::ticks_ms();
         if (!p.greeted) continue;
         m.seat = static_cast<uint8_t>(seat_of(i));
         netp::encode(m, ns.out);
@@ -338,10 +401,11 @@ void host_pass_keys() {
     }
     for (int s = 1; s <= 4; ++s) {
         Seat& seat = ns.seats[s];
-        int kept = 0;
+        int kept = 0, entered = 0;
         for (int i = 0; i < seat.n_waiting; ++i) {
             const Key k = seat.waiting[i];
-            if (k.due > now || (pause_now && k.c != 'p')) {
+            // Keys sent for different passes may fall due together: still a few per pass.
+            if (k.due > now || (pause_now && k.c != 'p') || entered == KEYS_PER_PASS) {
                 seat.waiting[kept++] = k;
                 continue;
             }
@@ -349,6 +413,7 @@ void host_pass_keys() {
             if (game.PAUSE && ns.held_by_p && k.c != 'p') continue;
             pause_now = pause_now || k.c == 'p';
             plat::queue_key(k.c);
+            ++entered;
         }
         seat.n_waiting = kept;
     }
@@ -363,7 +428,8 @@ void host_pass_done() {
     m.keys.assign(keys);
     netp::encode(m, ns.out);
     for (int i = 0; i < net::MAX_PEERS; ++i)
-        if (ns.peers[i].in_game) net::send(i, ns.out);
+        if (ns.peers[i].in_game) net::queue(i, ns.out);
+    net::flush();
 }
 
 void host_game_end() {
@@ -458,6 +524,12 @@ void client_event(const net::Event& e) {
                          std::to_string(d >> 8) + "), this client " + program_name(my_program()) +
                          " (protocol " + std::to_string(netp::PROTOCOL_VERSION) + ")";
         }
+        if (e.data == netp::R_BEHIND || e.data == netp::R_TOO_OFTEN) {
+            ns.refused = true;
+            ns.refusal = e.data == netp::R_BEHIND
+                             ? "this client fell more than 10 s behind the game"
+                             : "too many connections from this address in a minute";
+        }
         if (e.data == netp::R_HOST_ENDED) ns.ended = true;
         else ns.gone = true;
         ns.connected = false;
@@ -466,9 +538,16 @@ void client_event(const net::Event& e) {
     }
 }
 
-// Whatever came, the client's waits look at it.
+// Whatever came, the client's waits look at it. During a game the client tells the host
+// which pass its screen shows, once a second.
 bool client_ready() {
     net::service();
+    const uint64_t t = plat::ticks_ms();
+    if (ns.start_ready && ns.connected && t - ns.acked_ms >= ACK_EVERY_MS) {
+        ns.acked_ms = t;
+        netp::encode(netp::Ack{rec::pass_number()}, ns.out);
+        net::send(ns.host_peer, ns.out);
+    }
     return true;
 }
 

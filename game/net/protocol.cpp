@@ -148,6 +148,19 @@ bool parse(std::string_view in, Keys& m) {
     return true;
 }
 
+void encode(const Ack& m, std::string& out) {
+    Writer w(out, ACK);
+    w.u32(m.pass);
+}
+
+bool parse(std::string_view in, Ack& m) {
+    Reader r(in, ACK);
+    const uint32_t pass = r.u32();
+    if (!r.done()) return false;
+    m.pass = pass;
+    return true;
+}
+
 void encode(const Welcome& m, std::string& out) {
     Writer w(out, WELCOME);
     w.text(m.host_name, MAX_NAME);

@@ -29,6 +29,8 @@ enum Reason : uint32_t {
     R_REFUSED = 2,     // the handshake was refused (a REFUSE came first, or the connect data)
     R_LEFT = 3,        // the client left
     R_SLOW = 4,        // the handshake was not finished in time
+    R_BEHIND = 5,      // the client fell too far behind the host's game
+    R_TOO_OFTEN = 6,   // too many connections from the client's address in a minute
 };
 
 // Limits of the fields.
@@ -41,6 +43,7 @@ constexpr std::size_t MAX_START = 15 * 1024;
 enum Kind : uint8_t {
     HELLO = 1,  // client -> host
     KEYS = 2,
+    ACK = 3,
     WELCOME = 16,  // host -> client
     REFUSE = 17,
     START = 18,
@@ -59,6 +62,9 @@ struct Hello {
 struct Keys {
     uint32_t pass = 0;  // the last pass the client's screen showed
     std::string keys;   // 1 .. MAX_KEYS key bytes
+};
+struct Ack {
+    uint32_t pass = 0;  // the passes the client's screen has shown of the game under way
 };
 struct Welcome {
     std::string host_name;
@@ -81,6 +87,7 @@ struct Pass {
 
 void encode(const Hello& m, std::string& out);
 void encode(const Keys& m, std::string& out);
+void encode(const Ack& m, std::string& out);
 void encode(const Welcome& m, std::string& out);
 void encode(const Refuse& m, std::string& out);
 void encode(const Start& m, std::string& out);
@@ -89,6 +96,7 @@ void encode(const rec::Outcome& m, std::string& out);  // END
 
 bool parse(std::string_view in, Hello& m);
 bool parse(std::string_view in, Keys& m);
+bool parse(std::string_view in, Ack& m);
 bool parse(std::string_view in, Welcome& m);
 bool parse(std::string_view in, Refuse& m);
 bool parse(std::string_view in, Start& m);

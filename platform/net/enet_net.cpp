@@ -36,6 +36,16 @@ void limit(ENetHost* h) {
     h->maximumWaitingData = MAX_WAITING;
 }
 
+// Every peer that has begun a handshake gets the short timeouts: ENet's own keep a peer that
+// never finishes its handshake for up to half a minute.
+void short_timeouts() {
+    for (std::size_t i = 0; i < host->peerCount; ++i) {
+        ENetPeer& p = host->peers[i];
+        if (p.state != ENET_PEER_STATE_DISCONNECTED && p.timeoutMaximum != TIMEOUT_MAX_MS)
+            enet_peer_timeout(&p, 0, TIMEOUT_MIN_MS, TIMEOUT_MAX_MS);
+    }
+}
+
 int slot(const ENetPeer* p) { return static_cast<int>(p - host->peers); }
 
 ENetPeer* peer_at(int i) {
@@ -69,7 +79,8 @@ bool listen(const std::string& address, uint16_t port, std::string& error) {
     return true;
 }
 
-bool connect(const std::string& address, uint16_t port, uint32_t data, std::string& error) {
+bool connect(const std::string& address, uint16_t port, uint32_t data, std::string& error,
+             const std::string& local) {
     if (!start()) {
         error = "cannot start the network";
         return false;
@@ -80,7 +91,13 @@ bool connect(const std::string& address, uint16_t port, uint32_t data, std::stri
         return false;
     }
     a.port = port;
-    host = enet_host_create(nullptr, 1, 1, 0, 0);
+    ENetAddress from{};
+    from.host = ENET_HOST_ANY;
+    if (!local.empty() && enet_address_set_host_ip(&from, local.c_str()) != 0) {
+        error = "\"" + local + "\" is not an IPv4 address";
+        return false;
+    }
+    host = enet_host_create(local.empty() ? nullptr : &from, 1, 1, 0, 0);
     if (!host) {
         error = "cannot open a UDP socket";
         return false;
@@ -102,13 +119,16 @@ void service() {
     if (servicing) return;
     servicing = true;
     ENetEvent e;
-    while (host && enet_host_service(host, &e, 0) > 0) {
+    // One round on the socket (what is queued goes out, what came is read), then the events
+    // that brought, without another round; the acknowledgements of it go out at the end.
+    int events = 0;
+    for (int got = host ? enet_host_service(host, &e, 0) : 0;
+         host && got > 0 && events < EVENTS_PER_SERVICE;
+         got = host ? enet_host_check_events(host, &e) : 0) {
+        ++events;
         Event out{EventKind::came, slot(e.peer), 0, {}};
         switch (e.type) {
-        case ENET_EVENT_TYPE_CONNECT:
-            enet_peer_timeout(e.peer, 0, TIMEOUT_MIN_MS, TIMEOUT_MAX_MS);
-            out.data = e.data;
-            break;
+        case ENET_EVENT_TYPE_CONNECT: out.data = e.data; break;
         case ENET_EVENT_TYPE_RECEIVE:
             out.kind = EventKind::message;
             out.bytes = std::string_view(reinterpret_cast<const char*>(e.packet->data),
@@ -123,24 +143,44 @@ void service() {
         if (handler) handler(out);
         if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
     }
+    if (host) {
+        enet_host_flush(host);
+        short_timeouts();
+    }
     if (ws::running()) ws::service(handler);
     servicing = false;
 }
 
-void send(int peer, std::string_view bytes) {
+void queue(int peer, std::string_view bytes) {
     if (ws::is_web(peer)) return ws::send(peer, bytes);
     ENetPeer* p = peer_at(peer);
     if (!p) return;
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
     if (!packet) return;
     if (enet_peer_send(p, 0, packet) != 0) enet_packet_destroy(packet);
-    enet_host_flush(host);
+}
+
+void flush() {
+    if (host) enet_host_flush(host);
+}
+
+void send(int peer, std::string_view bytes) {
+    queue(peer, bytes);
+    flush();
 }
 
 void disconnect(int peer, uint32_t reason) {
     if (ws::is_web(peer)) return ws::disconnect(peer, reason);
     if (ENetPeer* p = peer_at(peer)) {
         enet_peer_disconnect_later(p, reason);
+        enet_host_flush(host);
+    }
+}
+
+void drop(int peer, uint32_t reason) {
+    if (ws::is_web(peer)) return ws::drop(peer, reason);
+    if (ENetPeer* p = peer_at(peer)) {
+        enet_peer_disconnect(p, reason);
         enet_host_flush(host);
     }
 }
@@ -180,6 +220,18 @@ std::string address_of(int peer) {
     char ip[32] = "?";
     enet_address_get_host_ip(&p->address, ip, sizeof ip);
     return std::string(ip) + ":" + std::to_string(p->address.port);
+}
+
+uint32_t ip_of(int peer) {
+    if (ws::is_web(peer)) return ws::ip_of(peer);
+    const ENetPeer* p = peer_at(peer);
+    return p ? p->address.host : 0;
+}
+
+Traffic traffic() {
+    if (!host) return {};
+    return {host->totalSentData, host->totalSentPackets, host->totalReceivedData,
+            host->totalReceivedPackets};
 }
 
 bool running() { return host != nullptr || ws::running(); }

@@ -21,8 +21,13 @@ constexpr int MAX_PEERS = ENET_PEERS + WEB_PEERS;
 constexpr int PEERS_PER_ADDRESS = 4;
 constexpr std::size_t MAX_PACKET = 16 * 1024;
 constexpr std::size_t MAX_WAITING = 64 * 1024;
-// A peer that answers nothing for this long is gone.
-constexpr uint32_t TIMEOUT_MIN_MS = 2000, TIMEOUT_MAX_MS = 4000;
+// Events one service hands on at most: a peer that sends without pause cannot keep the game
+// in it; what is left is taken at the next wait.
+constexpr int EVENTS_PER_SERVICE = 256;
+// A peer that answers nothing for this long is gone (also one whose handshake stalls).
+// A network outage of 3 s is outlived, one of 8 s is not: the first answer after 3 s of
+// silence comes within about a second (a client acknowledges its pass every second).
+constexpr uint32_t TIMEOUT_MIN_MS = 4500, TIMEOUT_MAX_MS = 6000;
 
 enum class EventKind { came, message, went };
 struct Event {
@@ -49,19 +54,33 @@ constexpr const char* SOCKET_PATH = "/coil-socket";
 // false with the reason. Call it after listen.
 bool listen_web(const std::string& address, uint16_t port, const Site& site, std::string& error);
 // Connects to a host, with data as the connect data; the handler learns of the connection.
-bool connect(const std::string& address, uint16_t port, uint32_t data, std::string& error);
+// local: the machine's own address to send from (empty: any).
+bool connect(const std::string& address, uint16_t port, uint32_t data, std::string& error,
+             const std::string& local = "");
 void set_handler(void (*handler)(const Event&));
 // Takes what arrived and keeps ENet's timers; the wait point calls it, tests may too.
 void service();
 // Sends one reliable message and flushes it at once. A peer that is gone is ignored.
 void send(int peer, std::string_view bytes);
+// The same without the flush: a message for many peers is queued for each, then flushed once.
+void queue(int peer, std::string_view bytes);
+void flush();
 // Ends a connection after what is queued for it, with a reason code for the other side.
 void disconnect(int peer, uint32_t reason);
+// Ends a connection at once, dropping what is queued for it.
+void drop(int peer, uint32_t reason);
 // Every connection ended with the reason, waiting at most ms for the other sides to hear it.
 void close_all(uint32_t reason, int ms);
 // The peer's address as "a.b.c.d:port", "web a.b.c.d:port" for a browser's.
 std::string address_of(int peer);
+// The peer's IPv4 address as a number; 0 when there is no such peer.
+uint32_t ip_of(int peer);
 bool running();
+// What went through the socket so far: UDP payloads with ENet's own headers, and datagrams.
+struct Traffic {
+    uint64_t sent_bytes = 0, sent_datagrams = 0, received_bytes = 0, received_datagrams = 0;
+};
+Traffic traffic();
 // The socket, for the wait point's sleep; -1 when there is none.
 int socket_fd();
 

@@ -54,6 +54,7 @@ struct Slot {
     SlotState state = SlotState::free;  // gone: closed, until the game has heard it
     lws* wsi = nullptr;
     std::string address;
+    uint32_t ip = 0;              // its IPv4 address in network order
     std::deque<std::string> out;  // messages for the client
     std::size_t out_bytes = 0;
     bool closing = false;  // close once out is sent, with code
@@ -228,6 +229,8 @@ int on_established(lws* wsi, Conn* c) {
         s.wsi = wsi;
         const auto a = srv->wsi_address.find(wsi);
         s.address = a != srv->wsi_address.end() ? a->second : "?";
+        in_addr ip{};
+        if (inet_pton(AF_INET, without_port(s.address).c_str(), &ip) == 1) s.ip = ip.s_addr;
         c->slot1 = i + 1;
         c->got = 0;
         push(EventKind::came, i);
@@ -271,7 +274,10 @@ int on_writeable(lws* wsi, Conn* c) {
     std::unique_lock lock(srv->m);
     Slot& s = srv->slots[c->slot1 - 1];
     if (s.cut) {
-        lws_close_reason(wsi, LWS_CLOSE_STATUS_POLICY_VIOLATION, nullptr, 0);
+        // Dropped by the game with its reason, or cut off for being too slow.
+        lws_close_reason(
+            wsi, s.code ? static_cast<lws_close_status>(s.code) : LWS_CLOSE_STATUS_POLICY_VIOLATION,
+            nullptr, 0);
         return -1;
     }
     if (s.out.empty()) {
@@ -404,12 +410,16 @@ void service(void (*handler)(const Event&)) {
     if (!srv) return;
     uint64_t count;
     [[maybe_unused]] const ssize_t n = read(srv->wake, &count, sizeof count);
+    // At most a service's worth; what is left wakes the next wait again.
     std::deque<InEvent> got;
     {
         std::lock_guard lock(srv->m);
-        got.swap(srv->in);
-        for (const InEvent& e : got)
-            if (e.kind == EventKind::message) --srv->slots[e.slot].in;
+        while (!srv->in.empty() && static_cast<int>(got.size()) < EVENTS_PER_SERVICE) {
+            got.push_back(std::move(srv->in.front()));
+            srv->in.pop_front();
+            if (got.back().kind == EventKind::message) --srv->slots[got.back().slot].in;
+        }
+        if (!srv->in.empty()) wake_game();
     }
     const uint32_t data = srv->site.data;
     for (const InEvent& e : got) {
@@ -453,6 +463,20 @@ void disconnect(int peer, uint32_t reason) {
     lws_cancel_service(srv->ctx);
 }
 
+void drop(int peer, uint32_t reason) {
+    if (!srv) return;
+    {
+        std::lock_guard lock(srv->m);
+        Slot* s = open_slot(peer);
+        if (!s) return;
+        s->cut = true;
+        s->code = CLOSE_BASE + static_cast<int>(std::min<uint32_t>(reason, 999));
+        s->out.clear();
+        s->out_bytes = 0;
+    }
+    lws_cancel_service(srv->ctx);
+}
+
 void close_all(uint32_t reason, int ms) {
     if (!srv) return;
     for (int i = 0; i < WEB_PEERS; ++i) disconnect(ENET_PEERS + i, reason);
@@ -475,6 +499,13 @@ std::string address_of(int peer) {
     std::lock_guard lock(srv->m);
     const Slot& s = srv->slots[slot_of(peer)];
     return s.state == SlotState::free ? "" : "web " + s.address;
+}
+
+uint32_t ip_of(int peer) {
+    if (!srv || !is_web(peer)) return 0;
+    std::lock_guard lock(srv->m);
+    const Slot& s = srv->slots[slot_of(peer)];
+    return s.state == SlotState::free ? 0 : s.ip;
 }
 
 bool running() { return srv != nullptr; }

@@ -14,9 +14,13 @@ bool is_web(int peer);
 void service(void (*handler)(const Event&));
 void send(int peer, std::string_view bytes);
 void disconnect(int peer, uint32_t reason);
+// Ends a connection at once, dropping what waits for it.
+void drop(int peer, uint32_t reason);
 // Ends every connection, then the server.
 void close_all(uint32_t reason, int ms);
 std::string address_of(int peer);
+// The peer's IPv4 address as ENet gives one (in network order); 0 for none.
+uint32_t ip_of(int peer);
 bool running();
 // Readable while something waits for service; -1 when the server does not run.
 int wake_fd();

@@ -662,7 +662,11 @@ coilPage.openHelp = function () {
   }
   box.appendChild(table);
   const help = document.getElementById('help');
-  if (!help.open) help.showModal();
+  if (help.open) return;
+  // Closing the dialog gives the focus back at once to what had it when it opened: the canvas,
+  // so that a key right after the closing is the game's, also before the close event comes.
+  coilPage.canvas.focus();
+  help.showModal();
 };
 
 // ---- The program's state ----
@@ -706,6 +710,7 @@ coilPage.setUp = function () {
   });
   window.addEventListener('touchstart', () => coilPage.setTouch(true), { passive: true });
   document.getElementById('help-button').addEventListener('click', () => coilPage.openHelp());
+  // For browsers that give the focus back to nothing.
   document.getElementById('help').addEventListener('close', () => canvas.focus());
   document.getElementById('fullscreen-button').addEventListener('click', () => {
     Module.coilToggleFullscreen();

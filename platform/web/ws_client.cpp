@@ -65,7 +65,8 @@ bool listen_web(const std::string&, uint16_t, const Site&, std::string& error) {
     return false;
 }
 
-bool connect(const std::string& address, uint16_t port, uint32_t, std::string& error) {
+bool connect(const std::string& address, uint16_t port, uint32_t, std::string& error,
+             const std::string&) {
     EmscriptenWebSocketCreateAttributes a;
     emscripten_websocket_init_create_attributes(&a);
     const std::string url = "ws://" + address + ":" + std::to_string(port) + SOCKET_PATH;
@@ -107,10 +108,16 @@ void send(int, std::string_view bytes) {
                                          static_cast<uint32_t>(bytes.size()));
 }
 
+// The browser sends each message as it is given.
+void queue(int peer, std::string_view bytes) { send(peer, bytes); }
+void flush() {}
+
 void disconnect(int, uint32_t reason) {
     if (socket > 0)
         emscripten_websocket_close(socket, static_cast<unsigned short>(CLOSE_BASE + reason), "");
 }
+
+void drop(int peer, uint32_t reason) { disconnect(peer, reason); }
 
 void close_all(uint32_t reason, int) {
     handler = nullptr;
@@ -123,6 +130,11 @@ void close_all(uint32_t reason, int) {
 }
 
 std::string address_of(int) { return ""; }
+
+uint32_t ip_of(int) { return 0; }
+
+// The browser keeps the WebSocket's figures to itself.
+Traffic traffic() { return {}; }
 
 bool running() { return socket > 0; }
 

@@ -203,7 +203,10 @@ TEST_F(Headless, AGameAfterANewResolutionWasChosenReplaysOnTheScreenItWasPlayedO
     play(s, 300);
     ASSERT_FALSE(headless::pass("\x1b"));
     const Result played{headless::outcome(), headless::picture()};
-    ASSERT_GT(::arena.HM * ::cfg.ES, 640);
+    // The arena would not fit on the 640 x 480 screen that the settings name.
+    ASSERT_GT(::arena.VM * ::cfg.ES, 480 - 11);
+    // Never more columns than the grid holds, however small the cells kept for 640 x 480.
+    ASSERT_LE(::arena.HM, MAPW_GFX);
     ASSERT_TRUE(headless::save_recording());
     const rec::Recording r = rec::parse(TempDir::read(rec::LAST_FILE), false);
     EXPECT_EQ(r.start.rescode, 4);

@@ -43,6 +43,11 @@ TEST(NetProtocol, EveryMessageReadsBackAndRefusesItsCuts) {
     EXPECT_EQ(k2.keys, "ip");
     refuses_cuts<netp::Keys>(bytes_of(k));
 
+    netp::Ack a{123456}, a2;
+    ASSERT_TRUE(netp::parse(bytes_of(a), a2));
+    EXPECT_EQ(a2.pass, 123456u);
+    refuses_cuts<netp::Ack>(bytes_of(a));
+
     netp::Start s;
     s.seat = 3;
     s.delay_ms = 60;

@@ -178,6 +178,7 @@ TEST(RecordFile, ArenasNoGameOfTheProgramPlaysAreRefused) {
         {"a row over the score line", false, at(1, 8, 80, 59), false},
         {"rows off the screen, 1024 x 768", false, at(3, 64, 16, 12), false},
         {"more rows than the grid holds", false, at(4, 16, 80, 61), false},
+        {"more columns than the grid holds", false, at(4, 8, 81, 60), false},
         {"coiltxt as it plays", true, [](rec::Start&) {}, true},
         {"coiltxt, a column more", true, [](rec::Start& s) { s.hm = 81; }, false},
         {"coiltxt, a row more", true, [](rec::Start& s) { s.vm = 50; }, false},

@@ -298,6 +298,10 @@ test('help opens with ? and its button, shows the keys as set and takes no key o
     assert.equal(await page.evaluate(() => window.keysSent), sent);
     await page.click('#help-button');
     await b.until(page, 'the help again', inSight, '#help');
+    // The dialog's close event comes a task after the closing, and a key may come first: here
+    // it is held back for good, and the key still goes to the game.
+    await page.evaluate(() => document.getElementById('help').addEventListener('close',
+      (e) => e.stopImmediatePropagation(), { capture: true, once: true }));
     await page.click('#help button');
     await b.until(page, 'help closed again', () => !document.getElementById('help').open);
     // The keys go to the game again, once the canvas has them back (the dialog's close event).
