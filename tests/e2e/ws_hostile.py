@@ -59,9 +59,15 @@ def get(path):
     return http(f"GET {path} HTTP/1.1\r\nHost: {HOST}:{PORT}\r\nConnection: close\r\n\r\n".encode())
 
 
+SOURCES = iter(range(10, 250))
+
+
 def ws_open(origin=None, path="/coil-socket"):
-    """A WebSocket handshake; the socket and the answer's status."""
-    s = socket.create_connection((HOST, PORT), timeout=5)
+    """A WebSocket handshake; the socket and the answer's status. Each comes from an address of
+    the loopback network of its own (127.0.0.N), as the host lets one address join only so
+    often."""
+    source = f"127.0.0.{next(SOURCES)}"
+    s = socket.create_connection((HOST, PORT), timeout=5, source_address=(source, 0))
     key = base64.b64encode(os.urandom(16)).decode()
     req = (f"GET {path} HTTP/1.1\r\nHost: {HOST}:{PORT}\r\nUpgrade: websocket\r\n"
            f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n")
