@@ -29,11 +29,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     round_trip<netp::Hello>(in, "HELLO");
     round_trip<netp::Keys>(in, "KEYS");
     round_trip<netp::Ack>(in, "ACK");
+    for (uint8_t kind : {netp::CHECK, netp::DISAGREE}) {
+        netp::Check c;
+        if (!netp::parse(in, c, kind)) continue;
+        std::string out;
+        netp::encode(c, out, kind);
+        if (out != in) fuzz::fault("a CHECK or DISAGREE message reads back differently");
+    }
     // The client's side.
     round_trip<netp::Welcome>(in, "WELCOME");
     round_trip<netp::Refuse>(in, "REFUSE");
     round_trip<netp::Pass>(in, "PASS");
-    round_trip<rec::Outcome>(in, "END");
+    round_trip<netp::End>(in, "END");
+    round_trip<netp::Chunk>(in, "CHUNK");
+    round_trip<netp::Held>(in, "HELD");
     round_trip<netp::Start>(in, "START");
     netp::Start s;
     if (netp::parse(in, s)) {
@@ -42,6 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 rec::parse(s.start, text);
             } catch (const rec::Refusal&) {}
         }
+    }
+    // A stream of any bytes is cut without reading past its end.
+    uint32_t passes = 0;
+    for (std::size_t at = 0, end = 0; at < in.size(); at = end) {
+        end = netp::cut_stream(in, at, netp::MAX_CHUNK, passes);
+        if (end > in.size()) fuzz::fault("a piece of a stream ends past it");
+        if (end == at) break;
     }
     const std::string merged = netp::merge_runs(in);
     if (merged.size() > in.size() + 5) fuzz::fault("merging runs made a stream longer");

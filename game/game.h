@@ -47,6 +47,11 @@ struct NetHooks {
     bool (*skip_delay)() = nullptr;
     // The one player this program's keys and controllers drive (a client's seat), 0: any.
     int16_t (*own_player)() = nullptr;
+    // Who drives player p, for the keys page (a remote player, or the keyboard while hosting);
+    // empty where the page says nothing more.
+    std::string (*driver)(int16_t p) = nullptr;
+    // A line the end screen adds before its last one; empty: none.
+    std::string (*end_note)() = nullptr;
 };
 extern NetHooks net_hooks;
 

@@ -148,6 +148,10 @@ void end_screen() {
         WRTLN(strs.STR_A[MSG_NO_ROOM_1]);
         WRTLN(strs.STR_A[MSG_NO_ROOM_2]);
     }
+    if (net_hooks.end_note) {
+        const std::string note = net_hooks.end_note();
+        if (!note.empty()) WRTLN(note);
+    }
     // Enter after a replay ends the program, not the way back to the main menu.
     if (rec::replaying()) {
         if (rec::left_early()) WRTLN(rec::LEFT_EARLY_LINE);

@@ -51,6 +51,15 @@ void show_waiting_pads() {
     WRT(text);
 }
 
+// A remote player, or the keyboard, beside the heading of a player it drives (network play).
+void show_driver(int16_t p) {
+    if (!net_hooks.driver) return;
+    const std::string d = net_hooks.driver(p);
+    if (d.empty()) return;
+    disp.X = 160;
+    WRT(d);
+}
+
 // The keys page's next key into CH; false when a game controller came or went before one was
 // pressed, and the page is to be drawn again.
 bool read_keys_page_key() {
@@ -100,6 +109,7 @@ void page_keys() {
         for (int16_t p = 1; p <= 4; ++p) {
             WRT(strs.STR_A[heading[p]]);
             show_pad(p);
+            show_driver(p);
             WRTLN("");
             SHOW_KEYS(cfg.KE[p]);
             if (p < 4) WRTLN("");

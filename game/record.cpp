@@ -531,6 +531,34 @@ void play_live(const Start& start, bool (*more)(std::string& stream, Outcome& ou
     st.replay = false;
 }
 
+Recording so_far() {
+    Recording r;
+    r.start = st.r.start;
+    r.outcome = outcome_now();
+    if (st.replay) {
+        // A live replay's stream may hold passes that have come but are not played yet.
+        uint32_t n = st.passes;
+        std::size_t pos = 0;
+        while (n > 0 && pos < st.r.stream.size()) {
+            const uint32_t v = Reader::read_count(st.r.stream, pos, st.r.stream.size());
+            if (v % 2 == 0) {
+                const uint32_t run = std::min(v / 2, n);
+                put_count(r.stream, 2 * run);
+                n -= run;
+                continue;
+            }
+            put_count(r.stream, v);
+            r.stream.append(st.r.stream, pos, v / 2);
+            pos += v / 2;
+            --n;
+        }
+        return r;
+    }
+    r.stream = st.r.stream;
+    if (st.empty_run > 0) put_count(r.stream, 2 * st.empty_run);
+    return r;
+}
+
 uint32_t pass_number() { return st.passes; }
 
 std::string_view pass_keys() {

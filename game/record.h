@@ -107,6 +107,9 @@ bool replaying();
 // recording stays current() until the next game.
 void play_live(const Start& start, bool (*more)(std::string& stream, Outcome& outcome),
                void (*keys)());
+// The recording of the passes played so far, with the outcome as it stands (a game being
+// recorded or replayed); nothing is saved.
+Recording so_far();
 // Passes played so far in this game, and the key bytes the pass under way has read.
 uint32_t pass_number();
 std::string_view pass_keys();

@@ -128,4 +128,9 @@ uint32_t randomize() {
 
 void randseed(uint32_t seed) { gen.seed(seed); }
 
+uint32_t random_peek() {
+    std::mt19937 copy = gen;
+    return static_cast<uint32_t>(copy());
+}
+
 }  // namespace plat

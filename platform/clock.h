@@ -28,5 +28,7 @@ int32_t random(int32_t n);
 // Seeds from the clock; returns the seed, so that the same numbers can be drawn again.
 uint32_t randomize();
 void randseed(uint32_t seed);
+// The number the generator would draw next, without drawing it.
+uint32_t random_peek();
 
 }  // namespace plat

@@ -1,11 +1,14 @@
 #include "game/net/netplay.h"
 
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 #include "arena/arena.h"
@@ -13,6 +16,7 @@
 #include "display/display.h"
 #include "files/settings.h"
 #include "game/game.h"
+#include "game/net/agree.h"
 #include "game/net/protocol.h"
 #include "game/net/website.h"
 #include "game/record.h"
@@ -23,6 +27,7 @@
 #include "platform/error.h"
 #include "platform/keyboard.h"
 #include "platform/net/net.h"
+#include "platform/pads.h"
 
 namespace netplay {
 
@@ -52,6 +57,17 @@ constexpr uint64_t WELCOME_WAIT_MS = 5000;
 // A client plays a pass as soon as it has this many more than it has shown; more than
 // CATCH_UP waiting and it plays them without their delay.
 constexpr uint32_t JITTER = 2, CATCH_UP = 3;
+// Late joiners sent the game so far at once, how many pieces of it each gets in one pass (the
+// largest recording in a few seconds), and how long one may take to catch up.
+constexpr int MAX_TRANSFERS = 2;
+constexpr int PIECES_PER_PASS = 4;
+constexpr uint64_t TRANSFER_MS = 20000;
+// Holds with p whose player a client keeps until it plays their pass.
+constexpr int HELD_WAITING = 8;
+// The reconnect token a client keeps in its game folder, with the host it is for.
+constexpr const char* TOKEN_FILE = "net.token";
+// Where both sides keep the recording so far when a client's game differs from the host's.
+constexpr const char* DISAGREE_FILE = "disagree.rec";
 
 struct Key {
     uint32_t due = 0;  // the pass count after which it enters the key queue
@@ -63,11 +79,19 @@ struct Key {
 struct Peer {
     bool used = false;
     bool greeted = false;     // its handshake is done
-    bool in_game = false;     // it was sent the start of the game under way
+    bool in_game = false;     // it has the game under way and gets its passes as they are played
     uint64_t since_ms = 0;    // when it came
     uint32_t acked_pass = 0;  // the last pass it acknowledged of the game under way
-    uint64_t acked_ms = 0;    // when that came (or when the game started)
+    uint64_t acked_ms = 0;    // when that came (or when its live passes began)
     std::string name, address;
+    uint64_t token = 0;  // its reconnect token
+    // Joined during a game: waits for its transfer of the game so far, or is being sent it
+    // (the stream's bytes and passes sent, since when).
+    bool joining = false, sending = false;
+    std::size_t sent_bytes = 0;
+    uint32_t sent_passes = 0;
+    uint64_t sending_ms = 0;
+    bool disagreed = false;  // it said its game went differently
 };
 
 // Connections from one address within the current minute.
@@ -79,8 +103,9 @@ struct Joins {
 
 // A human player's slot held by a remote player.
 struct Seat {
-    int peer = -1;      // the connection that holds it, -1: none
-    bool gone = false;  // it went during the game: the snake goes on unsteered
+    int peer = -1;       // the connection that holds it, -1: none
+    uint64_t token = 0;  // its holder's reconnect token, which takes the seat back
+    bool gone = false;   // it went during the game: the snake goes on unsteered
     Key waiting[SEAT_WAITING];
     int n_waiting = 0;
     uint32_t counted_pass = 0;  // the pass the count below is for
@@ -102,10 +127,17 @@ struct NetState {
     Key host_keys[HOST_WAITING];
     int host_head = 0, host_n = 0;
     Joins joins[JOIN_ADDRESSES];
+    int pauser = -1;   // who queued the first p of this pass: 0 the host, a seat, -1 none
+    std::string note;  // a disagreement, for the end screen
+    // Both sides: the names by player of the game under way (0: the host), and whether the
+    // "paused by" note is on the screen.
+    std::string names[5];
+    bool note_shown = false;
+    uint8_t paused_by = 0;  // host: whose p holds the game while the note is shown
     // Client.
     int host_peer = -1;
     bool connected = false, welcomed = false, gone = false, ended = false, refused = false;
-    bool left = false, on_end_screen = false, faulty = false;
+    bool left = false, on_end_screen = false, faulty = false, late = false, replaced = false;
     std::string refusal, host_name;
     bool start_ready = false;
     netp::Start start;
@@ -113,8 +145,13 @@ struct NetState {
     uint32_t received = 0;
     bool game_over = false;
     rec::Outcome outcome;
-    std::string keys_out;   // this pass's keys for the host
-    uint64_t acked_ms = 0;  // when the client last acknowledged its pass
+    uint32_t recording_sum = 0;  // the host's checksum of its recording file
+    std::string keys_out;        // this pass's keys for the host
+    uint64_t acked_ms = 0;       // when the client last acknowledged its pass
+    uint64_t token = 0;          // the reconnect token this client was given, or came with
+    agree::Ledger ledger;
+    netp::Held held[HELD_WAITING];
+    int held_head = 0, held_n = 0;
 };
 NetState ns;
 
@@ -180,6 +217,41 @@ int seat_of(int peer) {
     return 0;
 }
 
+// A reconnect token no one can guess, never 0.
+uint64_t new_token() {
+    uint64_t t = 0;
+    // getentropy: the browser build's run time has it too (from the browser's own generator).
+    while (t == 0)
+        if (getentropy(&t, sizeof t) != 0 && errno != EINTR)
+            plat::fatal(1, "no random numbers for the reconnect tokens");
+    return t;
+}
+
+// Ends a connection at once as far as the game goes: its seat (in a game) goes on unsteered.
+void drop(int peer, uint32_t reason) {
+    if (const int s = seat_of(peer)) {
+        ns.seats[s].peer = -1;
+        ns.seats[s].gone = ns.in_game;
+        ns.seats[s].n_waiting = 0;
+    }
+    net::disconnect(peer, reason);
+    ns.peers[peer] = Peer{};
+}
+
+// The game's start for one connection, with the seat it plays.
+void send_start(int peer) {
+    netp::Start m;
+    m.delay_ms = ns.opt.delay_ms;
+    m.delay_passes = ns.delay_passes;
+    for (int s = 1; s <= 4; ++s) m.names[s] = ns.names[s];
+    rec::Recording r;
+    r.start = rec::current().start;
+    m.start = rec::encode(r);
+    m.seat = static_cast<uint8_t>(seat_of(peer));
+    netp::encode(m, ns.out);
+    net::send(peer, ns.out);
+}
+
 void host_hello(int peer, std::string_view m) {
     netp::Hello h;
     if (!netp::parse(m, h)) {
@@ -206,9 +278,43 @@ void host_hello(int peer, std::string_view m) {
     Peer& p = ns.peers[peer];
     p.greeted = true;
     p.name = h.name.empty() ? "?" : h.name;
-    netp::Welcome w{ns.opt.name};
+    // A player who comes back with its token: an old connection of its that the host still
+    // holds gives way, and a seat of the game under way is its own again at once.
+    bool known = false;
+    if (h.token != 0) {
+        for (int i = 0; i < net::MAX_PEERS; ++i) {
+            if (i == peer || !ns.peers[i].greeted || ns.peers[i].token != h.token) continue;
+            known = true;
+            drop(i, netp::R_REPLACED);
+        }
+        for (const Seat& s : ns.seats) known = known || (s.token == h.token && s.peer < 0);
+    }
+    p.token = known ? h.token : new_token();
+    for (Seat& s : ns.seats) {
+        if (ns.in_game && s.token == p.token && s.peer < 0) {
+            s.peer = peer;
+            s.gone = false;
+        }
+    }
+    netp::Welcome w{ns.opt.name, p.token};
     netp::encode(w, ns.out);
     net::send(peer, ns.out);
+    p.joining = ns.in_game;
+}
+
+// A client's game went differently from the host's: both keep the recording so far.
+void host_disagree(int peer, std::string_view m) {
+    netp::Check c;
+    Peer& p = ns.peers[peer];
+    // The first of a game is kept: a client cannot make the host write more than once.
+    if (!netp::parse(m, c, netp::DISAGREE) || p.disagreed || !ns.note.empty()) return;
+    p.disagreed = true;
+    const int s = seat_of(peer);
+    // After the game's end the whole game is in last.rec.
+    ns.note = p.name + (s ? " (player " + std::to_string(s) + ")" : " (watching)") +
+              " disagreed at pass " + std::to_string(c.pass) + "; the recording is in " +
+              (ns.in_game ? DISAGREE_FILE : rec::LAST_FILE);
+    if (ns.in_game) plat::replace_file(DISAGREE_FILE, rec::encode(rec::so_far()));
 }
 
 // A remote player's keys: of its seat only, while a game runs, a few per pass.
@@ -295,6 +401,8 @@ void host_event(const net::Event& e) {
             host_keys(e.peer, e.bytes);
         } else if (netp::kind_of(e.bytes) == netp::ACK) {
             host_ack(e.peer, e.bytes);
+        } else if (netp::kind_of(e.bytes) == netp::DISAGREE) {
+            host_disagree(e.peer, e.bytes);
         } else {
             net::disconnect(e.peer, netp::R_REFUSED);
         }
@@ -344,12 +452,14 @@ void assign_seats() {
     for (int i = 0; i < net::MAX_PEERS; ++i) {
         if (!ns.peers[i].greeted || seat_of(i) != 0) continue;
         for (int s = cfg.NUMP; s > cfg.NOFBTS; --s) {
-            if (ns.seats[s].peer < 0) {
+            if (ns.seats[s].peer < 0 && plat::pad_seat_of(s) == 0) {
                 ns.seats[s].peer = i;
                 break;
             }
         }
     }
+    for (Seat& seat : ns.seats)
+        if (seat.peer >= 0) seat.token = ns.peers[seat.peer].token;
 }
 
 void host_game_start() {
@@ -363,23 +473,18 @@ void host_game_start() {
     ns.host_n = 0;
     ns.in_game = true;
     ns.held_by_p = false;
-    netp::Start m;
-    m.delay_ms = ns.opt.delay_ms;
-    m.delay_passes = ns.delay_passes;
+    ns.note.clear();
+    ns.note_shown = false;
+    ns.names[0] = ns.opt.name;
     for (int s = 1; s <= 4; ++s)
-        if (ns.seats[s].peer >= 0) m.names[s] = ns.peers[ns.seats[s].peer].name;
-    rec::Recording r;
-    r.start = rec::current().start;
-    m.start = rec::encode(r);
+        ns.names[s] = ns.seats[s].peer >= 0 ? ns.peers[ns.seats[s].peer].name : "";
     for (int i = 0; i < net::MAX_PEERS; ++i) {
         Peer& p = ns.peers[i];
         p.in_game = p.greeted;
         p.acked_pass = 0;
         p.acked_ms = plat::ticks_ms();
-        if (!p.greeted) continue;
-        m.seat = static_cast<uint8_t>(seat_of(i));
-        netp::encode(m, ns.out);
-        net::send(i, ns.out);
+        p.joining = p.sending = p.disagreed = false;
+        if (p.greeted) send_start(i);
     }
     if (remote) plat::set_key_divert(divert);
 }
@@ -391,9 +496,11 @@ void host_pass_keys() {
     // A p read in this pass pauses the game; a remote key read after it would resume it at
     // once, so such keys wait for the next pass, where the hold is known.
     bool pause_now = false;
+    ns.pauser = -1;
     while (ns.host_n > 0 && ns.host_keys[ns.host_head].due <= now) {
         const Key& k = ns.host_keys[ns.host_head];
         pause_now = pause_now || (!k.extended && k.c == 'p');
+        if (pause_now && ns.pauser < 0) ns.pauser = 0;
         if (k.extended) plat::queue_extended(k.c);
         else plat::queue_key(k.c);
         ns.host_head = (ns.host_head + 1) % HOST_WAITING;
@@ -412,6 +519,7 @@ void host_pass_keys() {
             // A game held with p is resumed from a distance only by p.
             if (game.PAUSE && ns.held_by_p && k.c != 'p') continue;
             pause_now = pause_now || k.c == 'p';
+            if (pause_now && ns.pauser < 0) ns.pauser = s;
             plat::queue_key(k.c);
             ++entered;
         }
@@ -419,28 +527,130 @@ void host_pass_keys() {
     }
 }
 
-void host_pass_done() {
-    const std::string_view keys = rec::pass_keys();
-    if (game.PAUSE && keys.find('p') != std::string_view::npos) ns.held_by_p = true;
-    if (!game.PAUSE) ns.held_by_p = false;
-    netp::Pass m;
-    m.pass = rec::pass_number() + 1;
-    m.keys.assign(keys);
-    netp::encode(m, ns.out);
+void send_in_game() {
     for (int i = 0; i < net::MAX_PEERS; ++i)
         if (ns.peers[i].in_game) net::queue(i, ns.out);
     net::flush();
 }
 
+// The next pieces of the game so far for a late joiner, at most `most`; once it has every pass
+// played, it is in the game and gets the passes from this one on as they are played.
+void send_pieces(int i, int most) {
+    Peer& p = ns.peers[i];
+    netp::Transfer t{p.sent_bytes, p.sent_passes};
+    netp::Chunk c;
+    bool last = false;
+    for (int n = 0; n < most && !last; ++n) {
+        if (!netp::next_piece(rec::current().stream, rec::pass_number(), t, c, last)) break;
+        netp::encode(c, ns.out);
+        net::send(i, ns.out);
+    }
+    p.sent_bytes = t.bytes;
+    p.sent_passes = t.passes;
+    if (!last) return;
+    p.sending = p.joining = false;
+    p.in_game = true;
+    // Its acknowledgements count from its first live pass.
+    p.acked_pass = rec::pass_number();
+    p.acked_ms = plat::ticks_ms();
+    // A game held with p says by whom from the joiner's first live pass.
+    if (ns.note_shown && ns.in_game) {
+        netp::encode(netp::Held{rec::pass_number() + 1, ns.paused_by}, ns.out);
+        net::send(i, ns.out);
+    }
+}
+
+// Late joiners: at most MAX_TRANSFERS at once, each dropped when it has not caught up in time.
+void host_transfers() {
+    const uint64_t t = plat::ticks_ms();
+    int sending = 0;
+    for (const Peer& p : ns.peers) sending += p.sending;
+    for (int i = 0; i < net::MAX_PEERS && sending < MAX_TRANSFERS; ++i) {
+        Peer& p = ns.peers[i];
+        if (!p.joining || p.sending) continue;
+        send_start(i);
+        p.sending = true;
+        p.sending_ms = t;
+        p.sent_bytes = 0;
+        p.sent_passes = 0;
+        ++sending;
+    }
+    for (int i = 0; i < net::MAX_PEERS; ++i) {
+        if (!ns.peers[i].sending) continue;
+        if (t - ns.peers[i].sending_ms > TRANSFER_MS) drop(i, netp::R_LATE);
+        else send_pieces(i, PIECES_PER_PASS);
+    }
+}
+
+void show_note(const std::string& text) {
+    draw_color(15);
+    if (text_build) {
+        gotoxy(42, static_cast<int16_t>(arena.VM + 1));
+    } else {
+        disp.X = 321;
+        disp.Y = static_cast<int16_t>(max_y() - 7);
+    }
+    WRT(text.substr(0, 36));
+}
+
+// Who holds the game with p, beside the scores, until it goes on.
+void pause_note(bool held_now, int who) {
+    if (held_now && who >= 0 && who <= 4) {
+        show_note("paused by " + (ns.names[who].empty() ? "?" : ns.names[who]));
+        ns.note_shown = true;
+        ns.paused_by = static_cast<uint8_t>(who);
+    } else if (ns.note_shown && !game.PAUSE) {
+        PDATA();
+        ns.note_shown = false;
+    }
+}
+
+void host_pass_done() {
+    host_transfers();
+    const std::string_view keys = rec::pass_keys();
+    const bool was_held = ns.held_by_p;
+    if (game.PAUSE && keys.find('p') != std::string_view::npos) ns.held_by_p = true;
+    if (!game.PAUSE) ns.held_by_p = false;
+    const uint32_t pass = rec::pass_number() + 1;
+    // A host that nobody watches shows what it shows without network play.
+    bool watched = false;
+    for (const Peer& p : ns.peers) watched = watched || p.in_game;
+    const bool held_now = watched && ns.held_by_p && !was_held;
+    const int who = std::max(ns.pauser, 0);
+    if (held_now) {
+        netp::encode(netp::Held{pass, static_cast<uint8_t>(who)}, ns.out);
+        send_in_game();
+    }
+    pause_note(held_now, who);
+    netp::Pass m;
+    m.pass = pass;
+    m.keys.assign(keys);
+    netp::encode(m, ns.out);
+    send_in_game();
+    if (watched && agree::compared(pass)) {
+        netp::encode(netp::Check{pass, agree::state_sum()}, ns.out, netp::CHECK);
+        send_in_game();
+    }
+}
+
 void host_game_end() {
     plat::set_key_divert(nullptr);
+    // A transfer under way is finished first: its joiner gets the whole game.
+    for (int i = 0; i < net::MAX_PEERS; ++i)
+        if (ns.peers[i].sending) send_pieces(i, INT32_MAX);
     ns.in_game = false;
-    netp::encode(rec::outcome_now(), ns.out);
+    const rec::Recording r = rec::so_far();
+    const std::string file = rec::encode(r);
+    netp::End end{r.outcome, netp::fnv(file.data(), file.size())};
+    netp::encode(end, ns.out);
     for (int i = 0; i < net::MAX_PEERS; ++i) {
         if (ns.peers[i].in_game) net::send(i, ns.out);
-        ns.peers[i].in_game = false;
+        ns.peers[i].in_game = ns.peers[i].joining = false;
     }
-    for (Seat& s : ns.seats) s.gone = false;
+    for (Seat& s : ns.seats) {
+        s.gone = false;
+        s.token = 0;
+    }
 }
 
 void host_close() {
@@ -469,9 +679,10 @@ void client_message(std::string_view m) {
     switch (netp::kind_of(m)) {
     case netp::WELCOME: {
         netp::Welcome w;
-        if (!netp::parse(m, w)) break;
+        if (ns.welcomed || !netp::parse(m, w)) break;
         ns.welcomed = true;
         ns.host_name = w.host_name;
+        ns.token = w.token;
         return;
     }
     case netp::REFUSE: {
@@ -487,8 +698,38 @@ void client_message(std::string_view m) {
         ns.pending.clear();
         ns.received = 0;
         ns.game_over = false;
+        ns.ledger = agree::Ledger{};
+        ns.held_n = 0;
         wake_end_screen();
         return;
+    case netp::CHUNK: {
+        static netp::Chunk c;
+        if (!ns.start_ready || ns.game_over || !netp::parse(m, c) ||
+            ns.pending.size() + c.stream.size() > rec::STREAM_CAPACITY ||
+            c.passes > UINT32_MAX - ns.received)
+            break;
+        ns.pending += c.stream;
+        ns.received += c.passes;
+        return;
+    }
+    case netp::CHECK: {
+        netp::Check c;
+        if (!ns.start_ready || !netp::parse(m, c, netp::CHECK)) break;
+        ns.ledger.host(c.pass, c.sum);
+        return;
+    }
+    case netp::HELD: {
+        netp::Held h;
+        if (!ns.start_ready || !netp::parse(m, h)) break;
+        // A full list gives up its oldest hold: its note is not shown.
+        if (ns.held_n == HELD_WAITING) {
+            ns.held_head = (ns.held_head + 1) % HELD_WAITING;
+            --ns.held_n;
+        }
+        ns.held[(ns.held_head + ns.held_n) % HELD_WAITING] = h;
+        ++ns.held_n;
+        return;
+    }
     case netp::PASS: {
         static netp::Pass p;
         if (!ns.start_ready || ns.game_over || !netp::parse(m, p) || p.pass != ns.received + 1 ||
@@ -498,12 +739,16 @@ void client_message(std::string_view m) {
         ++ns.received;
         return;
     }
-    case netp::END:
-        if (!ns.start_ready || ns.game_over || !netp::parse(m, ns.outcome) ||
-            ns.outcome.passes != ns.received)
+    case netp::END: {
+        netp::End e;
+        if (!ns.start_ready || ns.game_over || !netp::parse(m, e) ||
+            e.outcome.passes != ns.received)
             break;
+        ns.outcome = e.outcome;
+        ns.recording_sum = e.recording;
         ns.game_over = true;
         return;
+    }
     default: break;
     }
     ns.faulty = true;
@@ -531,11 +776,26 @@ void client_event(const net::Event& e) {
                              : "too many connections from this address in a minute";
         }
         if (e.data == netp::R_HOST_ENDED) ns.ended = true;
+        else if (e.data == netp::R_LATE) ns.late = true;
+        else if (e.data == netp::R_REPLACED) ns.replaced = true;
         else ns.gone = true;
         ns.connected = false;
         wake_end_screen();
         return;
     }
+}
+
+// The game went differently here from the host's, at pass (0: in its outcome or recording):
+// the host is told, the recording so far is kept, and the client ends with a failure.
+[[noreturn]] void client_disagree(uint32_t pass, uint32_t sum) {
+    netp::encode(netp::Check{std::max<uint32_t>(pass, 1), sum}, ns.out, netp::DISAGREE);
+    net::send(ns.host_peer, ns.out);
+    plat::replace_file(DISAGREE_FILE, rec::encode(rec::so_far()));
+    const int seat = ns.start.seat;
+    const std::string who =
+        seat ? ns.opt.name + " (player " + std::to_string(seat) + ")" : ns.opt.name + " (watching)";
+    client_end(1, "the game of " + who + " went differently from the host's at pass " +
+                      std::to_string(pass) + "; the recording so far is in " + DISAGREE_FILE);
 }
 
 // Whatever came, the client's waits look at it. During a game the client tells the host
@@ -555,6 +815,9 @@ bool client_ready() {
 void client_check() {
     if (ns.refused) client_end(1, "the host refused to play: " + ns.refusal);
     if (ns.faulty) client_end(1, "the host sent a message this client cannot take");
+    if (ns.late)
+        client_end(1, "the host let this client go: it did not catch up with the game in time");
+    if (ns.replaced) client_end(1, "this player has joined the host again from elsewhere");
     if (ns.ended) client_end(0, "the host has ended the game");
     if (ns.gone) client_end(1, "the host has gone");
 }
@@ -641,11 +904,43 @@ void waiting_screen() {
     WRTLN("Waiting for the host to start a game. Esc leaves.");
 }
 
+std::string token_for() { return ns.opt.address + ":" + std::to_string(ns.opt.port); }
+
+// The token kept from an earlier connection to this host; 0 when there is none.
+uint64_t kept_token() {
+    std::ifstream f(TOKEN_FILE);
+    std::string host, hex;
+    if (!(f >> host >> hex) || host != token_for() || hex.size() != 16 ||
+        hex.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return 0;
+    return std::stoull(hex, nullptr, 16);
+}
+
+void keep_token() {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(ns.token));
+    plat::replace_file(TOKEN_FILE, token_for() + " " + hex + "\n");
+}
+
+// The client's part of each pass: its own checksum, and the note of who paused.
+void client_pass_done() {
+    const uint32_t pass = rec::pass_number() + 1;
+    if (agree::compared(pass)) ns.ledger.mine(pass, agree::state_sum());
+    if (const uint32_t bad = ns.ledger.disagreed()) client_disagree(bad, ns.ledger.my_sum());
+    while (ns.held_n > 0 && ns.held[ns.held_head].pass < pass) {
+        ns.held_head = (ns.held_head + 1) % HELD_WAITING;
+        --ns.held_n;
+    }
+    const bool held_now = ns.held_n > 0 && ns.held[ns.held_head].pass == pass;
+    pause_note(held_now, held_now ? ns.held[ns.held_head].player : -1);
+}
+
 // The games of the host, one after the other, until the host ends or the player leaves.
 bool client_run() {
     ns.host_peer = -1;
-    // The settings in memory become the host's: a close of the window keeps none of them.
+    // The host's settings played here are never written to this player's settings file.
     game.save_on_close = false;
+    ns.token = kept_token();
     std::string error;
     if (!net::connect(ns.opt.address, ns.opt.port, netp::connect_data(my_program()), error))
         plat::fatal(1, error);
@@ -660,6 +955,7 @@ bool client_run() {
             h.version = COIL_VERSION;
             h.rules = COIL_RULES;
             h.name = ns.opt.name;
+            h.token = ns.token;
             netp::encode(h, ns.out);
             net::send(ns.host_peer, ns.out);
             hello_sent = true;
@@ -670,6 +966,7 @@ bool client_run() {
         while (plat::queued_keys() > 0)
             if (plat::readkey() == 27) client_end(0, "");
     }
+    keep_token();
     for (;;) {
         waiting_screen();
         while (!ns.start_ready) {
@@ -684,13 +981,25 @@ bool client_run() {
         } catch (const rec::Refusal& e) {
             client_end(1, "the host's game cannot be played here: " + e.reason);
         }
+        // The host's screen resolution (its cell size comes with its settings).
+        if (!text_build && r.start.rescode != cfg.RESCODE) {
+            cfg.RESCODE = r.start.rescode;
+            GRAPH_INIT();
+        }
+        ns.names[0] = ns.host_name;
+        for (int s = 1; s <= 4; ++s) ns.names[s] = ns.start.names[s];
+        ns.note_shown = false;
         plat::clear_keys();
         rec::play_live(r.start, client_more, client_keys);
         if (ns.left) client_end(0, "");
         client_check();
         r.stream = netp::merge_runs(rec::current().stream);
         r.outcome = ns.outcome;
-        plat::try_replace_file(rec::LAST_FILE, rec::encode(r));
+        const std::string file = rec::encode(r);
+        if (!(rec::outcome_now() == ns.outcome) ||
+            netp::fnv(file.data(), file.size()) != ns.recording_sum)
+            client_disagree(rec::pass_number(), agree::state_sum());
+        plat::try_replace_file(rec::LAST_FILE, file);
         ns.start_ready = false;
         ns.on_end_screen = true;
         end_screen();
@@ -739,6 +1048,7 @@ void pass_keys() {
 }
 void pass_done() {
     if (hosting()) host_pass_done();
+    else if (ns.opt.join) client_pass_done();
 }
 void game_end() {
     if (hosting()) host_game_end();
@@ -749,6 +1059,18 @@ int16_t own_player() {
     if (!ns.opt.join || !ns.start_ready) return 0;
     return ns.start.seat ? ns.start.seat : 5;
 }
+
+std::string driver(int16_t p) {
+    if (!hosting() || p < 1 || p > 4) return "";
+    // Between games the page shows the seats the next game will give.
+    if (!ns.in_game) assign_seats();
+    const Seat& s = ns.seats[p];
+    if (s.peer >= 0) return "remote: " + ns.peers[s.peer].name + " " + ns.peers[s.peer].address;
+    const bool human = p > cfg.NOFBTS && p <= cfg.NUMP;
+    return human && plat::pad_seat_of(p) == 0 ? "keyboard" : "";
+}
+
+std::string end_note() { return hosting() ? ns.note : ""; }
 
 }  // namespace
 
@@ -806,6 +1128,8 @@ void install() {
     net_hooks.game_end = game_end;
     net_hooks.skip_delay = skip_delay;
     net_hooks.own_player = own_player;
+    net_hooks.driver = driver;
+    net_hooks.end_note = end_note;
 }
 
 }  // namespace netplay

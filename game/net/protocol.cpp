@@ -1,5 +1,7 @@
 #include "game/net/protocol.h"
 
+#include <algorithm>
+
 namespace netp {
 
 namespace {
@@ -14,6 +16,7 @@ public:
     void u16(uint16_t v) { u8(v & 0xFF), u8(v >> 8); }
     void i16(int16_t v) { u16(static_cast<uint16_t>(v)); }
     void u32(uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); }
+    void u64(uint64_t v) { u32(v & 0xFFFFFFFF), u32(v >> 32); }
     // A string of at most limit bytes, its length first.
     void text(std::string_view s, std::size_t limit) {
         s = s.substr(0, std::min(limit, std::size_t{255}));
@@ -47,6 +50,10 @@ public:
     uint32_t u32() {
         const uint32_t lo = u16();
         return lo | static_cast<uint32_t>(u16()) << 16;
+    }
+    uint64_t u64() {
+        const uint64_t lo = u32();
+        return lo | static_cast<uint64_t>(u32()) << 32;
     }
     bool flag() {
         const uint8_t v = u8();
@@ -102,6 +109,28 @@ bool get_count(const std::string& s, std::size_t& pos, uint32_t& v) {
     return false;
 }
 
+// The passes of a piece of stream, or false when it is not whole counts and their keys.
+bool passes_in(std::string_view piece, uint32_t& passes) {
+    const std::string s(piece);
+    std::size_t pos = 0;
+    uint64_t n = 0;
+    while (pos < s.size()) {
+        uint32_t v = 0;
+        if (!get_count(s, pos, v) || v == 0) return false;
+        if (v % 2 == 0) {
+            n += v / 2;
+        } else {
+            const std::size_t k = v / 2;
+            if (k == 0 || k > rec::PASS_CAPACITY || s.size() - pos < k) return false;
+            pos += k;
+            ++n;
+        }
+        if (n > UINT32_MAX) return false;
+    }
+    passes = static_cast<uint32_t>(n);
+    return true;
+}
+
 }  // namespace
 
 uint8_t kind_of(std::string_view m) { return m.empty() ? 0 : static_cast<uint8_t>(m[0]); }
@@ -113,6 +142,7 @@ void encode(const Hello& m, std::string& out) {
     w.text(m.version, MAX_VERSION);
     w.text(m.rules, MAX_VERSION);
     w.text(m.name, MAX_NAME);
+    w.u64(m.token);
 }
 
 bool parse(std::string_view in, Hello& m) {
@@ -123,6 +153,7 @@ bool parse(std::string_view in, Hello& m) {
     h.version = r.text(MAX_VERSION);
     h.rules = r.text(MAX_VERSION);
     h.name = r.text(MAX_NAME);
+    h.token = r.u64();
     if (!r.done()) return false;
     m = h;
     return true;
@@ -164,13 +195,15 @@ bool parse(std::string_view in, Ack& m) {
 void encode(const Welcome& m, std::string& out) {
     Writer w(out, WELCOME);
     w.text(m.host_name, MAX_NAME);
+    w.u64(m.token);
 }
 
 bool parse(std::string_view in, Welcome& m) {
     Reader r(in, WELCOME);
     Welcome k;
     k.host_name = r.text(MAX_NAME);
-    if (!r.done()) return false;
+    k.token = r.u64();
+    if (!r.done() || k.token == 0) return false;
     m = k;
     return true;
 }
@@ -241,27 +274,82 @@ bool parse(std::string_view in, Pass& m) {
     return true;
 }
 
-void encode(const rec::Outcome& m, std::string& out) {
+void encode(const End& m, std::string& out) {
     Writer w(out, END);
-    w.u32(m.passes);
+    w.u32(m.outcome.passes);
     for (int p = 1; p <= 4; ++p) {
-        w.i16(m.deathi[p]);
-        w.i16(m.fragi[p]);
+        w.i16(m.outcome.deathi[p]);
+        w.i16(m.outcome.fragi[p]);
     }
-    w.u8(m.td ? 1 : 0);
+    w.u8(m.outcome.td ? 1 : 0);
+    w.u32(m.recording);
 }
 
-bool parse(std::string_view in, rec::Outcome& m) {
+bool parse(std::string_view in, End& m) {
     Reader r(in, END);
-    rec::Outcome o;
-    o.passes = r.u32();
+    End e;
+    e.outcome.passes = r.u32();
     for (int p = 1; p <= 4; ++p) {
-        o.deathi[p] = r.i16();
-        o.fragi[p] = r.i16();
+        e.outcome.deathi[p] = r.i16();
+        e.outcome.fragi[p] = r.i16();
     }
-    o.td = r.flag();
+    e.outcome.td = r.flag();
+    e.recording = r.u32();
     if (!r.done()) return false;
-    m = o;
+    m = e;
+    return true;
+}
+
+void encode(const Chunk& m, std::string& out) {
+    Writer w(out, CHUNK);
+    w.u32(m.passes);
+    const std::string_view k = std::string_view(m.stream).substr(0, MAX_CHUNK);
+    w.u16(static_cast<uint16_t>(k.size()));
+    out += k;
+}
+
+bool parse(std::string_view in, Chunk& m) {
+    Reader r(in, CHUNK);
+    const uint32_t passes = r.u32();
+    const std::size_t n = r.u16();
+    if (passes == 0 || n == 0 || n > MAX_CHUNK || r.left() != n || !r.ok) return false;
+    const std::string_view piece = in.substr(in.size() - n);
+    uint32_t counted = 0;
+    if (!passes_in(piece, counted) || counted != passes) return false;
+    m.passes = passes;
+    m.stream.assign(piece);
+    return true;
+}
+
+void encode(const Check& m, std::string& out, uint8_t kind) {
+    Writer w(out, kind);
+    w.u32(m.pass);
+    w.u32(m.sum);
+}
+
+bool parse(std::string_view in, Check& m, uint8_t kind) {
+    Reader r(in, kind);
+    Check c;
+    c.pass = r.u32();
+    c.sum = r.u32();
+    if (!r.done() || c.pass == 0 || (kind != CHECK && kind != DISAGREE)) return false;
+    m = c;
+    return true;
+}
+
+void encode(const Held& m, std::string& out) {
+    Writer w(out, HELD);
+    w.u32(m.pass);
+    w.u8(m.player);
+}
+
+bool parse(std::string_view in, Held& m) {
+    Reader r(in, HELD);
+    Held h;
+    h.pass = r.u32();
+    h.player = r.u8();
+    if (!r.done() || h.pass == 0 || h.player > 4) return false;
+    m = h;
     return true;
 }
 
@@ -279,6 +367,49 @@ void append_pass(std::string& stream, std::string_view keys) {
     }
     put_count(stream, static_cast<uint32_t>(2 * keys.size() + 1));
     stream += keys;
+}
+
+void append_empty(std::string& stream, uint32_t n) { put_count(stream, 2 * n); }
+
+std::size_t cut_stream(const std::string& stream, std::size_t from, std::size_t max,
+                       uint32_t& passes) {
+    std::size_t pos = from, end = from;
+    uint32_t v = 0;
+    while (pos < stream.size() && get_count(stream, pos, v) && v != 0) {
+        const std::size_t k = v % 2 ? v / 2 : 0;
+        if (stream.size() - pos < k || pos + k - from > max) break;
+        pos += k;
+        end = pos;
+        passes += v % 2 ? 1 : v / 2;
+    }
+    return end;
+}
+
+bool next_piece(const std::string& stream, uint32_t played, Transfer& t, Chunk& out, bool& last) {
+    if (t.bytes < stream.size()) {
+        out.passes = 0;
+        const std::size_t end = cut_stream(stream, t.bytes, MAX_CHUNK, out.passes);
+        if (end > t.bytes) {
+            out.stream.assign(stream, t.bytes, end - t.bytes);
+            t.bytes = end;
+            t.passes += out.passes;
+            last = end == stream.size() && t.passes == played;
+            return true;
+        }
+    }
+    last = true;
+    if (t.passes >= played) return false;
+    out.passes = played - t.passes;
+    out.stream.clear();
+    append_empty(out.stream, out.passes);
+    t.passes = played;
+    return true;
+}
+
+uint32_t fnv(const void* data, std::size_t n, uint32_t sum) {
+    const auto* b = static_cast<const uint8_t*>(data);
+    for (std::size_t i = 0; i < n; ++i) sum = (sum ^ b[i]) * 16777619u;
+    return sum;
 }
 
 std::string merge_runs(const std::string& per_pass) {

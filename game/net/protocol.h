@@ -10,7 +10,7 @@
 
 namespace netp {
 
-constexpr uint16_t PROTOCOL_VERSION = 1;
+constexpr uint16_t PROTOCOL_VERSION = 2;
 constexpr uint16_t DEFAULT_PORT = 7373;
 // The input delay that suits a network at home.
 constexpr uint16_t DEFAULT_DELAY_MS = 60;
@@ -31,6 +31,9 @@ enum Reason : uint32_t {
     R_SLOW = 4,        // the handshake was not finished in time
     R_BEHIND = 5,      // the client fell too far behind the host's game
     R_TOO_OFTEN = 6,   // too many connections from the client's address in a minute
+    R_LATE = 7,        // a late joiner did not catch up with the game in time
+    R_REPLACED = 8,    // the same player came back on another connection
+    R_DISAGREED = 9,   // the client's game went differently from the host's
 };
 
 // Limits of the fields.
@@ -39,16 +42,21 @@ constexpr std::size_t MAX_VERSION = 32;
 constexpr std::size_t MAX_REASON = 200;
 constexpr std::size_t MAX_KEYS = 4;  // keys of one KEYS message
 constexpr std::size_t MAX_START = 15 * 1024;
+constexpr std::size_t MAX_CHUNK = 8 * 1024;  // pass stream bytes of one CHUNK
 
 enum Kind : uint8_t {
     HELLO = 1,  // client -> host
     KEYS = 2,
     ACK = 3,
+    DISAGREE = 4,
     WELCOME = 16,  // host -> client
     REFUSE = 17,
     START = 18,
     PASS = 19,
     END = 20,
+    CHUNK = 21,
+    CHECK = 22,
+    HELD = 23,
 };
 
 // The first byte of a message; 0 for an empty one.
@@ -58,6 +66,7 @@ struct Hello {
     uint16_t protocol = PROTOCOL_VERSION;
     uint8_t program = 0;
     std::string version, rules, name;
+    uint64_t token = 0;  // the reconnect token of an earlier connection, 0: none
 };
 struct Keys {
     uint32_t pass = 0;  // the last pass the client's screen showed
@@ -68,6 +77,7 @@ struct Ack {
 };
 struct Welcome {
     std::string host_name;
+    uint64_t token = 0;  // the client's reconnect token, never 0
 };
 struct Refuse {
     uint16_t protocol = PROTOCOL_VERSION;
@@ -85,6 +95,29 @@ struct Pass {
     std::string keys;   // the key bytes the host's input stage read in it
 };
 
+// The end of a game: its outcome and a checksum of the host's recording file.
+struct End {
+    rec::Outcome outcome;
+    uint32_t recording = 0;
+};
+// Passes of the game under way for a client that joined late: a piece of the recording's pass
+// stream (docs/recording.md), cut between counts, and how many passes it holds.
+struct Chunk {
+    uint32_t passes = 0;
+    std::string stream;
+};
+// The checksum of the game's state after a pass (CHECK from the host; DISAGREE from a client
+// whose own differs).
+struct Check {
+    uint32_t pass = 0;
+    uint32_t sum = 0;
+};
+// The game is held with p from this pass on, by this player (0: the host's own keyboard).
+struct Held {
+    uint32_t pass = 0;
+    uint8_t player = 0;
+};
+
 void encode(const Hello& m, std::string& out);
 void encode(const Keys& m, std::string& out);
 void encode(const Ack& m, std::string& out);
@@ -92,7 +125,10 @@ void encode(const Welcome& m, std::string& out);
 void encode(const Refuse& m, std::string& out);
 void encode(const Start& m, std::string& out);
 void encode(const Pass& m, std::string& out);
-void encode(const rec::Outcome& m, std::string& out);  // END
+void encode(const End& m, std::string& out);
+void encode(const Chunk& m, std::string& out);
+void encode(const Check& m, std::string& out, uint8_t kind);  // CHECK or DISAGREE
+void encode(const Held& m, std::string& out);
 
 bool parse(std::string_view in, Hello& m);
 bool parse(std::string_view in, Keys& m);
@@ -101,7 +137,10 @@ bool parse(std::string_view in, Welcome& m);
 bool parse(std::string_view in, Refuse& m);
 bool parse(std::string_view in, Start& m);
 bool parse(std::string_view in, Pass& m);
-bool parse(std::string_view in, rec::Outcome& m);
+bool parse(std::string_view in, End& m);
+bool parse(std::string_view in, Chunk& m);
+bool parse(std::string_view in, Check& m, uint8_t kind);
+bool parse(std::string_view in, Held& m);
 
 // A name as the game keeps it: printable ASCII only (the rest dropped), at most MAX_NAME.
 std::string clean_name(std::string_view s);
@@ -111,5 +150,26 @@ std::string clean_name(std::string_view s);
 std::string merge_runs(const std::string& per_pass);
 // Appends one pass to a stream of one count per pass.
 void append_pass(std::string& stream, std::string_view keys);
+// Appends a run of n >= 1 empty passes.
+void append_empty(std::string& stream, uint32_t n);
+// The passes of a stream from byte from on, cut before at most max bytes at a count, for a
+// CHUNK: the end of the piece, with the passes it holds added to passes. A run of empty passes
+// counts whole.
+std::size_t cut_stream(const std::string& stream, std::size_t from, std::size_t max,
+                       uint32_t& passes);
+// How far the game so far has been sent to a late joiner: the bytes of the host's stream and
+// the passes they hold.
+struct Transfer {
+    std::size_t bytes = 0;
+    uint32_t passes = 0;
+};
+// The next CHUNK for a late joiner of a game of `played` passes whose stream (the passes
+// written so far; the empty ones after them are not in it yet) is given: the next piece of the
+// stream, and once all of it is sent, the empty passes after it as one run. last says that the
+// joiner has every pass played once it has this piece (or, false returned, without one); it is
+// then to get the passes that follow as they are played, never another piece of this stream.
+bool next_piece(const std::string& stream, uint32_t played, Transfer& t, Chunk& out, bool& last);
+// A 32-bit FNV-1a checksum, continued from sum.
+uint32_t fnv(const void* data, std::size_t n, uint32_t sum = 2166136261u);
 
 }  // namespace netp

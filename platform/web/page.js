@@ -46,6 +46,22 @@ coilPage.storedName = function (path) {
   return name && !name.includes('/') ? name : null;
 };
 
+// A network game's reconnect token is the tab's own (its session storage): a reload takes the
+// seat back, another tab of the same host is another player.
+const COIL_TAB_FILES = ['net.token'];
+
+coilPage.tabStorage = function () {
+  try {
+    return window.sessionStorage;
+  } catch (e) {
+    return null;
+  }
+};
+
+coilPage.storeOf = function (name) {
+  return COIL_TAB_FILES.includes(name) ? coilPage.tabStorage() : coilPage.storage();
+};
+
 // Puts the file as it is now into storage; throws when storage takes nothing.
 coilPage.keep = function (path) {
   const name = coilPage.storedName(path);
@@ -54,27 +70,32 @@ coilPage.keep = function (path) {
   let text = '';
   for (let i = 0; i < bytes.length; i += 0x8000)
     text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-  const store = coilPage.storage();
+  const store = coilPage.storeOf(name);
   if (!store) throw new Error('no storage');
   store.setItem(COIL_STORE + name, btoa(text));
 };
 
 coilPage.forget = function (path) {
   const name = coilPage.storedName(path);
-  const store = coilPage.storage();
+  const store = name === null ? null : coilPage.storeOf(name);
   if (name !== null && store) store.removeItem(COIL_STORE + name);
 };
 
 // The stored files replace the shipped ones. A value that is no base64 comes back as its
 // characters, so that the program finds the damage and reports it.
 coilPage.restore = function () {
-  const store = coilPage.storage();
-  if (!store) return;
+  for (const store of [coilPage.storage(), coilPage.tabStorage()]) {
+    if (store) coilPage.restoreFrom(store, store === coilPage.tabStorage());
+  }
+};
+
+coilPage.restoreFrom = function (store, tab) {
   for (let i = 0; i < store.length; ++i) {
     const key = store.key(i);
     if (!key.startsWith(COIL_STORE)) continue;
     const name = key.slice(COIL_STORE.length);
     if (!name || name === '.' || name === '..' || name.includes('/')) continue;
+    if (COIL_TAB_FILES.includes(name) !== tab) continue;
     const value = store.getItem(key);
     let text;
     try {

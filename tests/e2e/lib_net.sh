@@ -1,6 +1,6 @@
-# Shared checks of the network end-to-end tests.
+# Helpers of the network tests.
 
-# stream_keys FILE: the key bytes of a recording's passes, one per line as hex.
+# The key bytes of a recording's passes, one per line as hex.
 stream_keys() {
     python3 - "$1" <<'PY'
 import struct, sys

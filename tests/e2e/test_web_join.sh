@@ -36,6 +36,7 @@ cmp -s last.rec page.rec || x_fail "the page's last.rec differs from the host's"
 keys=$(stream_keys last.rec)
 grep -qx 6a <<<"$keys" || x_fail "the page's j is not in the recording"
 grep -qx 6c <<<"$keys" || x_fail "the page's l is not in the recording"
+grep -qx 69 <<<"$keys" || x_fail "the reloaded page's i is not in the recording"
 
 x_coilgfx --host 127.0.0.1:$PORT --name hoster
 X_LIB="$HERE/lib_x.sh" node "$HERE/../web/join_test.mjs" "http://127.0.0.1:$PORT/" - "$PID" ||

@@ -68,29 +68,83 @@ TEST(NetProtocol, EveryMessageReadsBackAndRefusesItsCuts) {
     EXPECT_LE(bytes_of(netp::Pass{1, ""}).size(), 8u);
     refuses_cuts<netp::Pass>(bytes_of(p));
 
-    rec::Outcome o;
-    o.passes = 300;
-    o.deathi[2] = 4;
-    o.fragi[3] = -1;
-    rec::Outcome o2;
+    netp::End o;
+    o.outcome.passes = 300;
+    o.outcome.deathi[2] = 4;
+    o.outcome.fragi[3] = -1;
+    o.recording = 0xDEADBEEF;
+    netp::End o2;
     ASSERT_TRUE(netp::parse(bytes_of(o), o2));
-    EXPECT_EQ(o2, o);
-    refuses_cuts<rec::Outcome>(bytes_of(o));
+    EXPECT_EQ(o2.outcome, o.outcome);
+    EXPECT_EQ(o2.recording, o.recording);
+    refuses_cuts<netp::End>(bytes_of(o));
 
-    refuses_cuts<netp::Welcome>(bytes_of(netp::Welcome{"host"}));
+    // A reconnect token both ways.
+    h.token = 0x0123456789abcdefULL;
+    ASSERT_TRUE(netp::parse(bytes_of(h), h2));
+    EXPECT_EQ(h2.token, h.token);
+    netp::Welcome w{"host", 0xfedcba9876543210ULL}, w2;
+    ASSERT_TRUE(netp::parse(bytes_of(w), w2));
+    EXPECT_EQ(w2.token, w.token);
+    refuses_cuts<netp::Welcome>(bytes_of(w));
+
+    // A piece of the game so far: two empty passes and one of two keys.
+    netp::Chunk c{3, std::string("\x04\x05"
+                                 "ab")},
+        c2;
+    ASSERT_TRUE(netp::parse(bytes_of(c), c2));
+    EXPECT_EQ(c2.stream, c.stream);
+    EXPECT_EQ(c2.passes, 3u);
+    refuses_cuts<netp::Chunk>(bytes_of(c));
+
+    netp::Held held{77, 3}, held2;
+    ASSERT_TRUE(netp::parse(bytes_of(held), held2));
+    EXPECT_EQ(held2.pass, 77u);
+    EXPECT_EQ(held2.player, 3);
+    refuses_cuts<netp::Held>(bytes_of(held));
+
+    // The checksums of both ways share their fields, not their kind.
+    for (uint8_t kind : {netp::CHECK, netp::DISAGREE}) {
+        std::string whole;
+        netp::encode(netp::Check{40, 0x12345678}, whole, kind);
+        netp::Check k3;
+        ASSERT_TRUE(netp::parse(whole, k3, kind));
+        EXPECT_EQ(k3.sum, 0x12345678u);
+        EXPECT_FALSE(netp::parse(whole, k3, kind == netp::CHECK ? netp::DISAGREE : netp::CHECK));
+        for (std::size_t n = 0; n < whole.size(); ++n)
+            EXPECT_FALSE(netp::parse(whole.substr(0, n), k3, kind));
+        EXPECT_FALSE(netp::parse(whole + 'x', k3, kind));
+    }
+
     refuses_cuts<netp::Refuse>(bytes_of(netp::Refuse{1, 1, "1.0.0", "r", "no"}));
 }
 
 TEST(NetProtocol, ValuesBeyondTheirLimitsAreRefused) {
     netp::Hello h{1, netp::PROGRAM_GFX, "1.0.0", "r", "alice"};
     std::string b = bytes_of(h);
-    b[b.size() - 2] = '\t';  // a name of printable characters only
+    const std::size_t token = 8;     // the reconnect token follows the name
+    b[b.size() - token - 2] = '\t';  // a name of printable characters only
     EXPECT_FALSE(netp::parse(b, h));
     // A name of 13 characters, with its length as the encoder never writes it.
     std::string long_name = bytes_of(netp::Hello{1, 1, "v", "r", ""});
+    long_name.resize(long_name.size() - token);
     long_name.back() = 13;
-    long_name += std::string(13, 'n');
+    long_name += std::string(13, 'n') + std::string(token, '\0');
     EXPECT_FALSE(netp::parse(long_name, h));
+    // A welcome gives a token, never none.
+    netp::Welcome w;
+    EXPECT_FALSE(netp::parse(bytes_of(netp::Welcome{"host", 0}), w));
+    // A piece must say how many passes it holds, and hold whole counts.
+    netp::Chunk c;
+    for (const netp::Chunk& wrong :
+         {netp::Chunk{2, "\x04\x05"
+                         "ab"},
+          netp::Chunk{1, "\x05"
+                         "a"},
+          netp::Chunk{1, ""}, netp::Chunk{1, std::string(1, '\0')}, netp::Chunk{1, "\x82"}})
+        EXPECT_FALSE(netp::parse(bytes_of(wrong), c)) << wrong.stream.size();
+    netp::Held held;
+    EXPECT_FALSE(netp::parse(bytes_of(netp::Held{5, 5}), held));  // players 0..4
 
     netp::Keys k;
     const std::string five = std::string("\x02\x01\0\0\0\x05", 6) + "abcde";
@@ -120,6 +174,35 @@ TEST(NetProtocol, PassesMergeIntoTheRecordingsRuns) {
     EXPECT_EQ(netp::merge_runs(per_pass), std::string("\x04\x03w\x02\x05"
                                                       "ab\x06"));
     EXPECT_EQ(netp::merge_runs(""), "");
+}
+
+TEST(NetProtocol, AStreamIsCutIntoPiecesBetweenItsCounts) {
+    // Passes: a run of 3 empty ones, "ab", "c", a run of 2; cut into pieces of at most 4 bytes.
+    const std::string stream("\x06\x05"
+                             "ab\x03"
+                             "c\x04");
+    std::size_t at = 0;
+    uint32_t passes = 0;
+    std::string whole;
+    std::vector<std::size_t> ends;
+    while (at < stream.size()) {
+        const std::size_t end = netp::cut_stream(stream, at, 4, passes);
+        ASSERT_GT(end, at);
+        ASSERT_LE(end - at, 4u);
+        whole += stream.substr(at, end - at);
+        ends.push_back(end);
+        at = end;
+    }
+    EXPECT_EQ(whole, stream);
+    EXPECT_EQ(passes, 7u);
+    EXPECT_EQ(ends, (std::vector<std::size_t>{4, 7}));
+    // A piece too small for the next count takes nothing.
+    uint32_t none = 0;
+    EXPECT_EQ(netp::cut_stream(stream, 1, 2, none), 1u);
+    EXPECT_EQ(none, 0u);
+    std::string run;
+    netp::append_empty(run, 300);
+    EXPECT_EQ(netp::merge_runs(run), run);
 }
 
 TEST(NetProtocol, NamesKeepPrintableCharactersUpToTwelve) {

@@ -34,9 +34,10 @@ try {
   await until(page, 'the host\'s game on the page', () => document.body.dataset.game === 'on');
   // Player 3's keys (i j l k): j ends the wait at the start, l turns later; each is given a
   // few passes (the snakes moving on the page) to take effect through the input delay.
-  await page.evaluate(() => {
+  const watchSnakes = () => {
     window.snakes = () => ['#AA00AA', '#00AA00', '#AA0000'].map((c) => coilTest.where(c)).join();
-  });
+  };
+  await page.evaluate(watchSnakes);
   const moves = async (n) => {
     for (let i = 0; i < n; ++i) {
       const was = await page.evaluate(() => window.snakes());
@@ -61,6 +62,16 @@ try {
   await until(page, 'the page shown', () => document.visibilityState === 'visible');
   await moves(3);
   await other.close();
+  // Reloaded mid-game, the page comes back with its reconnect token, kept in the tab's session
+  // storage, and takes its seat again: its i (up) steers player 3 once more.
+  if (!(await page.evaluate(() => sessionStorage.getItem('coil:net.token'))))
+    throw new Error('no reconnect token kept in the tab');
+  await page.reload();
+  await until(page, 'the page back in the game', () => document.body.dataset.game === 'on');
+  await page.evaluate(watchSnakes);
+  await moves(6);
+  await page.keyboard.press('i');
+  await moves(6);
   hostKey('Escape');
   const rec = await until(page, 'the page keeps the game', () => localStorage.getItem('coil:last.rec'));
   fs.writeFileSync(recOut, Buffer.from(rec, 'base64'));
