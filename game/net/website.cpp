@@ -40,7 +40,8 @@ plat::net::Site web_site(const std::string& address, uint16_t port) {
                  std::string(text_build ? "coiltxt" : "coilgfx") + ": " + why +
                  ".</p>\n<p>Join it with <code>" + join + "</code></p></body></html>\n";
     }
-    s.marker = std::string("{\"program\":\"coilgfx\",\"version\":\"") + COIL_VERSION +
+    s.marker = std::string("{\"program\":\"coilgfx\",\"protocol\":") +
+               std::to_string(netp::PROTOCOL_VERSION) + ",\"version\":\"" + COIL_VERSION +
                "\",\"rules\":\"" + COIL_RULES + "\"}\n";
     return s;
 }

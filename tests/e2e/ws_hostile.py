@@ -17,7 +17,7 @@ import time
 HOST = "127.0.0.1"
 PORT = int(sys.argv[1])
 RNG = random.Random(int(sys.argv[2]))
-PROTOCOL, PROGRAM_GFX = 1, 1
+PROGRAM_GFX = 1
 
 
 def fail(what):
@@ -106,7 +106,7 @@ def text(s):
 
 def hello(version, rules, name="hostile"):
     return bytes([1]) + struct.pack("<HB", PROTOCOL, PROGRAM_GFX) + text(version) + text(rules) + \
-        text(name)
+        text(name) + struct.pack("<Q", 0)
 
 
 def read_frame(s, deadline):
@@ -166,7 +166,7 @@ marker_status, _, marker = get("/coil-host")
 if marker_status != 200:
     fail(f"the marker answered {marker_status}")
 info = json.loads(marker)
-VERSION, RULES = info["version"], info["rules"]
+PROTOCOL, VERSION, RULES = info["protocol"], info["version"], info["rules"]
 print("marker:", info)
 
 # -- The site: its files with their types, never cached unasked; nothing else.
