@@ -582,6 +582,9 @@ pads_figures
 floor_figures
 net_figures
 
+say "a browser joining a coilgfx host (about half a minute)"
+bash "$ROOT/bench/web_join.sh" "$BUILD" >>"$ROWS" || say "the browser's figures failed"
+
 # The table.
 awk -F'|' '
     /^# / {

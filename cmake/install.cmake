@@ -5,6 +5,7 @@
 #   bin/coilgfx, bin/coiltxt        launchers (dist/launcher.sh.in)
 #   libexec/coil/coilgfx, coiltxt   the programs
 #   share/coil/                     data files and check files, copied into each user's game folder
+#   share/coilweb/                  the browser build, when it was built (make web)
 #   share/applications/coilgfx.desktop, coiltxt.desktop
 #   share/icons/hicolor/NxN/apps/coilgfx.png (16 .. 256), scalable/apps/coilgfx.svg
 #   share/metainfo/ID.metainfo.xml, share/man/man6/coilgfx.6, coiltxt.6
@@ -20,6 +21,19 @@ set(COIL_PROGRAMS_DIR ${CMAKE_INSTALL_LIBEXECDIR}/coil)
 set(COIL_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/coil CACHE STRING "Folder of the data files")
 
 install(TARGETS coilgfx coiltxt RUNTIME DESTINATION ${COIL_PROGRAMS_DIR})
+
+# The browser build (`make web`), which a coilgfx host serves to browsers: in the build it is
+# linked into the game folder as site/; installed (when it was built) it is a folder of its
+# own, which the launchers do not copy.
+set(COIL_WEB_SITE ${CMAKE_SOURCE_DIR}/build-web/site CACHE PATH "The browser build's folder")
+set(COIL_SITE_DIR ${CMAKE_INSTALL_DATADIR}/coilweb CACHE STRING "Folder of the browser build")
+file(CREATE_LINK ${COIL_WEB_SITE} ${GAME_DIR}/site SYMBOLIC)
+file(RELATIVE_PATH COIL_SITE_FROM_PROGRAM /${COIL_PROGRAMS_DIR} /${COIL_SITE_DIR})
+install(CODE "
+  if(EXISTS \"${COIL_WEB_SITE}/coilweb.wasm\")
+    file(INSTALL \"${COIL_WEB_SITE}/\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${COIL_SITE_DIR}\")
+  endif()
+")
 
 # The checked files go together with the check files made from them, both from the game folder;
 # the others (settings, walls) from data/, so that settings played with in the build never ship.

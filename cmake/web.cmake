@@ -16,9 +16,13 @@ find_path(SDL2_GFX_FONT_DIR SDL2/SDL2_gfxPrimitives_font.h PATHS /usr/include /u
   NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 include(cmake/font.cmake)
 include_directories(${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+include(cmake/rules.cmake)
 
 # The game's sources come from cmake/sources.cmake; the browser adds its back end.
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS platform/web/*.cpp)
+# Network play's client role too, over the browser's WebSocket (platform/web/ws_client.cpp).
+file(GLOB WEB_NET_SOURCES CONFIGURE_DEPENDS game/net/*.cpp)
+list(APPEND WEB_SOURCES ${WEB_NET_SOURCES})
 
 # The check-file maker runs under node at build time, on the real files of the build folder.
 add_executable(mkcheck ${MKCHECK_SOURCES})
@@ -35,7 +39,7 @@ add_dependencies(coilweb gamedata checkfiles)
 # program's stack there and picks it up again.
 target_link_options(coilweb PRIVATE
   -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
-  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+  -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -lwebsocket.js
   --pre-js ${WEB_PAGE_JS}
   --preload-file ${GAME_DIR}@/coil)
 set_property(TARGET coilweb APPEND PROPERTY LINK_DEPENDS
@@ -55,3 +59,17 @@ add_test(NAME web_browser COMMAND node ${CMAKE_SOURCE_DIR}/tests/web/browser_tes
 set_tests_properties(web_browser PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 
 include(cmake/webapp.cmake)
+
+# The golden games of coilgfx replayed by this compiler and run time, under node: they must end
+# as on the desktop.
+file(GLOB FAKE_SOURCES CONFIGURE_DEPENDS platform/fake/*.cpp)
+add_executable(golden_web tests/web/golden_replay.cpp tests/golden/golden.cpp
+  tests/support/screen_text.cpp tests/support/tempdir.cpp ${CORE_SOURCES} ${FAKE_SOURCES}
+  ${GFX_SOURCES})
+target_compile_definitions(golden_web PRIVATE TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/data"
+  GOLDEN_DIR="${CMAKE_SOURCE_DIR}/tests/golden")
+target_link_options(golden_web PRIVATE -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0
+  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+add_dependencies(golden_web gamedata)
+add_test(NAME web_golden COMMAND golden_web)
+set_tests_properties(web_golden PROPERTIES TIMEOUT 300)

@@ -45,6 +45,8 @@ struct NetHooks {
     void (*game_end)() = nullptr;
     // A tick may leave out its delay (a client catching up with its host).
     bool (*skip_delay)() = nullptr;
+    // The one player this program's keys and controllers drive (a client's seat), 0: any.
+    int16_t (*own_player)() = nullptr;
     // Who drives player p, for the keys page (a remote player, or the keyboard while hosting);
     // empty where the page says nothing more.
     std::string (*driver)(int16_t p) = nullptr;

@@ -4,11 +4,16 @@
 
 namespace {
 
-// The human players follow the computer players in the player slots.
+// The human players follow the computer players in the player slots; a network client's
+// controllers drive its own player only.
+int16_t own_player() { return net_hooks.own_player ? net_hooks.own_player() : 0; }
+
 class GamePlayers : public plat::PadPlayers {
 public:
-    int16_t first_human() const override { return static_cast<int16_t>(cfg.NOFBTS + 1); }
-    int16_t last_human() const override { return cfg.NUMP; }
+    int16_t first_human() const override {
+        return own_player() ? own_player() : static_cast<int16_t>(cfg.NOFBTS + 1);
+    }
+    int16_t last_human() const override { return own_player() ? own_player() : cfg.NUMP; }
     const std::string& keys(int16_t player) const override { return cfg.KE[player]; }
     bool paused() const override { return game.PAUSE; }
     bool replaying() const override { return rec::replaying(); }

@@ -18,6 +18,7 @@
 #include "game/game.h"
 #include "game/net/agree.h"
 #include "game/net/protocol.h"
+#include "game/net/website.h"
 #include "game/record.h"
 #include "netbuild.h"
 #include "platform/backend.h"
@@ -219,10 +220,10 @@ int seat_of(int peer) {
 // A reconnect token no one can guess, never 0.
 uint64_t new_token() {
     uint64_t t = 0;
-    while (t == 0) {
-        const ssize_t n = getrandom(&t, sizeof t, 0);
-        if (n < 0 && errno != EINTR) plat::fatal(1, "no random numbers for the reconnect tokens");
-    }
+    // getentropy: the browser build's run time has it too (from the browser's own generator).
+    while (t == 0)
+        if (getentropy(&t, sizeof t) != 0 && errno != EINTR)
+            plat::fatal(1, "no random numbers for the reconnect tokens");
     return t;
 }
 
@@ -1028,7 +1029,9 @@ bool run() {
         return client_run();
     }
     std::string error;
-    if (!net::listen(ns.opt.address, ns.opt.port, error)) plat::fatal(1, error);
+    if (!net::listen(ns.opt.address, ns.opt.port, error) ||
+        !net::listen_web(ns.opt.address, ns.opt.port, web_site(ns.opt.address, ns.opt.port), error))
+        plat::fatal(1, error);
     net::set_handler(host_event);
     plat::set_wait_fd(net::socket_fd(), host_ready);
     std::atexit(host_close);
@@ -1051,6 +1054,11 @@ void game_end() {
     if (hosting()) host_game_end();
 }
 bool skip_delay() { return ns.opt.join && client_skip_delay(); }
+// A watching client drives nobody: player 5 is no player's.
+int16_t own_player() {
+    if (!ns.opt.join || !ns.start_ready) return 0;
+    return ns.start.seat ? ns.start.seat : 5;
+}
 
 std::string driver(int16_t p) {
     if (!hosting() || p < 1 || p > 4) return "";
@@ -1119,6 +1127,7 @@ void install() {
     net_hooks.pass_done = pass_done;
     net_hooks.game_end = game_end;
     net_hooks.skip_delay = skip_delay;
+    net_hooks.own_player = own_player;
     net_hooks.driver = driver;
     net_hooks.end_note = end_note;
 }

@@ -2,11 +2,15 @@
 // peer), one channel, every message reliable and flushed as soon as it is queued.
 #include <enet/enet.h>
 
+#include <sys/epoll.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "platform/net/net.h"
+#include "platform/net/ws_net.h"
 
 namespace plat::net {
 
@@ -19,6 +23,8 @@ struct NetState {
     void (*handler)(const Event&) = nullptr;  // takes the events service hands on
     // Within the handler: a message handed on by service is not taken again before it returns.
     bool servicing = false;
+    // With the browsers' server too: one descriptor for the wait point, readable when either is.
+    int joint_fd = -1;
 };
 NetState st;
 
@@ -47,6 +53,7 @@ void short_timeouts() {
 int slot(const ENetPeer* p) { return static_cast<int>(p - st.host->peers); }
 
 ENetPeer* peer_at(int i) {
+    if (i >= ENET_PEERS) return nullptr;
     if (!st.host || i < 0 || static_cast<std::size_t>(i) >= st.host->peerCount) return nullptr;
     ENetPeer* p = &st.host->peers[i];
     return p->state == ENET_PEER_STATE_CONNECTED ? p : nullptr;
@@ -66,7 +73,7 @@ bool listen(const std::string& address, uint16_t port, std::string& error) {
         error = "\"" + address + "\" is not an IPv4 address";
         return false;
     }
-    st.host = enet_host_create(&a, MAX_PEERS, 1, 0, 0);
+    st.host = enet_host_create(&a, ENET_PEERS, 1, 0, 0);
     if (!st.host) {
         error = "cannot listen on UDP port " + std::to_string(port) +
                 (address.empty() ? "" : " of " + address) + " (is it in use?)";
@@ -113,13 +120,13 @@ bool connect(const std::string& address, uint16_t port, uint32_t data, std::stri
 void set_handler(void (*h)(const Event&)) { st.handler = h; }
 
 void service() {
-    if (!st.host || st.servicing) return;
+    if (st.servicing) return;
     st.servicing = true;
     ENetEvent e;
     // One round on the socket (what is queued goes out, what came is read), then the events
     // that brought, without another round; the acknowledgements of it go out at the end.
     int events = 0;
-    for (int got = enet_host_service(st.host, &e, 0);
+    for (int got = st.host ? enet_host_service(st.host, &e, 0) : 0;
          st.host && got > 0 && events < EVENTS_PER_SERVICE;
          got = st.host ? enet_host_check_events(st.host, &e) : 0) {
         ++events;
@@ -144,10 +151,12 @@ void service() {
         enet_host_flush(st.host);
         short_timeouts();
     }
+    if (ws::running()) ws::service(st.handler);
     st.servicing = false;
 }
 
 void queue(int peer, std::string_view bytes) {
+    if (ws::is_web(peer)) return ws::send(peer, bytes);
     ENetPeer* p = peer_at(peer);
     if (!p) return;
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
@@ -165,6 +174,7 @@ void send(int peer, std::string_view bytes) {
 }
 
 void disconnect(int peer, uint32_t reason) {
+    if (ws::is_web(peer)) return ws::disconnect(peer, reason);
     if (ENetPeer* p = peer_at(peer)) {
         enet_peer_disconnect_later(p, reason);
         enet_host_flush(st.host);
@@ -172,6 +182,7 @@ void disconnect(int peer, uint32_t reason) {
 }
 
 void drop(int peer, uint32_t reason) {
+    if (ws::is_web(peer)) return ws::drop(peer, reason);
     if (ENetPeer* p = peer_at(peer)) {
         enet_peer_disconnect(p, reason);
         enet_host_flush(st.host);
@@ -179,6 +190,9 @@ void drop(int peer, uint32_t reason) {
 }
 
 void close_all(uint32_t reason, int ms) {
+    ws::close_all(reason, ms);
+    if (st.joint_fd >= 0) close(st.joint_fd);
+    st.joint_fd = -1;
     if (!st.host) return;
     st.handler = nullptr;
     bool any = false;
@@ -204,6 +218,7 @@ void close_all(uint32_t reason, int ms) {
 }
 
 std::string address_of(int peer) {
+    if (ws::is_web(peer)) return ws::address_of(peer);
     ENetPeer* p = peer_at(peer);
     if (!p) return "";
     char ip[32] = "?";
@@ -212,6 +227,7 @@ std::string address_of(int peer) {
 }
 
 uint32_t ip_of(int peer) {
+    if (ws::is_web(peer)) return ws::ip_of(peer);
     const ENetPeer* p = peer_at(peer);
     return p ? p->address.host : 0;
 }
@@ -222,8 +238,23 @@ Traffic traffic() {
             st.host->totalReceivedPackets};
 }
 
-bool running() { return st.host != nullptr; }
+bool running() { return st.host != nullptr || ws::running(); }
 
-int socket_fd() { return st.host ? static_cast<int>(st.host->socket) : -1; }
+int socket_fd() {
+    const int enet_fd = st.host ? static_cast<int>(st.host->socket) : -1;
+    if (!ws::running()) return enet_fd;
+    if (st.joint_fd >= 0) return st.joint_fd;
+    // Both descriptors in one epoll set, which is readable while one of them is.
+    st.joint_fd = epoll_create1(EPOLL_CLOEXEC);
+    if (st.joint_fd < 0) return enet_fd;
+    for (const int fd : {enet_fd, ws::wake_fd()}) {
+        if (fd < 0) continue;
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = fd;
+        epoll_ctl(st.joint_fd, EPOLL_CTL_ADD, fd, &ev);
+    }
+    return st.joint_fd;
+}
 
 }  // namespace plat::net

@@ -1,9 +1,10 @@
 #pragma once
-// Network play's transport: datagrams over UDP through ENet, IPv4 only. Above it the game sees
-// peers that come and go and messages that arrive, and sends messages, each reliable and in
-// order. The socket joins the back end's one sleep (the game gives socket_fd to
-// plat::set_wait_fd): what arrives is taken at every wait point and handed to the handler the
-// game installed.
+// Network play's transport: datagrams over UDP through ENet, IPv4 only, and for browsers a
+// WebSocket on the host's TCP port of the same number (platform/net/ws_net.cpp). Above it the
+// game sees one list of peers from both, that come and go, messages that arrive, and sends
+// messages, each reliable and in order. What arrives joins the back end's one sleep (the game
+// gives socket_fd to plat::set_wait_fd): it is taken at every wait point and handed to the
+// handler the game installed.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,9 +12,12 @@
 namespace plat::net {
 
 // Limits of the host: peers ENet takes before any handshake (a little more than the game's
-// connections, so that the game itself can say no), peers from one address, the largest
-// message and the data that may wait for one peer.
-constexpr int MAX_PEERS = 20;
+// connections, so that the game itself can say no), the same for browsers, peers from one
+// address, the largest message and the data that may wait for one peer. Peers 0 ..
+// ENET_PEERS - 1 are ENet's, the rest the browsers'.
+constexpr int ENET_PEERS = 20;
+constexpr int WEB_PEERS = 20;
+constexpr int MAX_PEERS = ENET_PEERS + WEB_PEERS;
 constexpr int PEERS_PER_ADDRESS = 4;
 constexpr std::size_t MAX_PACKET = 16 * 1024;
 constexpr std::size_t MAX_WAITING = 64 * 1024;
@@ -35,6 +39,20 @@ struct Event {
 
 // Listens on address (empty: every address of the machine) and port; false with the reason.
 bool listen(const std::string& address, uint16_t port, std::string& error);
+
+// What the host serves on its TCP port to a browser.
+struct Site {
+    std::string folder;  // the browser build's files; empty: no page to join with
+    std::string page;    // without a folder, the HTML page every address answers with
+    std::string marker;  // the body of MARKER_PATH, which tells the page it may join here
+    uint32_t data = 0;   // the connect data a browser's connection comes with
+};
+// The address a page asks to learn that it was served by a host, and the WebSocket's.
+constexpr const char* MARKER_PATH = "/coil-host";
+constexpr const char* SOCKET_PATH = "/coil-socket";
+// Also listens on TCP port of address (empty: every address) for HTTP and the WebSocket;
+// false with the reason. Call it after listen.
+bool listen_web(const std::string& address, uint16_t port, const Site& site, std::string& error);
 // Connects to a host, with data as the connect data; the handler learns of the connection.
 // local: the machine's own address to send from (empty: any).
 bool connect(const std::string& address, uint16_t port, uint32_t data, std::string& error,
@@ -53,7 +71,7 @@ void disconnect(int peer, uint32_t reason);
 void drop(int peer, uint32_t reason);
 // Every connection ended with the reason, waiting at most ms for the other sides to hear it.
 void close_all(uint32_t reason, int ms);
-// The peer's address as "a.b.c.d:port".
+// The peer's address as "a.b.c.d:port", "web a.b.c.d:port" for a browser's.
 std::string address_of(int peer);
 // The peer's IPv4 address as a number; 0 when there is no such peer.
 uint32_t ip_of(int peer);

@@ -46,6 +46,22 @@ coilPage.storedName = function (path) {
   return name && !name.includes('/') ? name : null;
 };
 
+// A network game's reconnect token is the tab's own (its session storage): a reload takes the
+// seat back, another tab of the same host is another player.
+const COIL_TAB_FILES = ['net.token'];
+
+coilPage.tabStorage = function () {
+  try {
+    return window.sessionStorage;
+  } catch (e) {
+    return null;
+  }
+};
+
+coilPage.storeOf = function (name) {
+  return COIL_TAB_FILES.includes(name) ? coilPage.tabStorage() : coilPage.storage();
+};
+
 // Puts the file as it is now into storage; throws when storage takes nothing.
 coilPage.keep = function (path) {
   const name = coilPage.storedName(path);
@@ -54,27 +70,32 @@ coilPage.keep = function (path) {
   let text = '';
   for (let i = 0; i < bytes.length; i += 0x8000)
     text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-  const store = coilPage.storage();
+  const store = coilPage.storeOf(name);
   if (!store) throw new Error('no storage');
   store.setItem(COIL_STORE + name, btoa(text));
 };
 
 coilPage.forget = function (path) {
   const name = coilPage.storedName(path);
-  const store = coilPage.storage();
+  const store = name === null ? null : coilPage.storeOf(name);
   if (name !== null && store) store.removeItem(COIL_STORE + name);
 };
 
 // The stored files replace the shipped ones. A value that is no base64 comes back as its
 // characters, so that the program finds the damage and reports it.
 coilPage.restore = function () {
-  const store = coilPage.storage();
-  if (!store) return;
+  for (const store of [coilPage.storage(), coilPage.tabStorage()]) {
+    if (store) coilPage.restoreFrom(store, store === coilPage.tabStorage());
+  }
+};
+
+coilPage.restoreFrom = function (store, tab) {
   for (let i = 0; i < store.length; ++i) {
     const key = store.key(i);
     if (!key.startsWith(COIL_STORE)) continue;
     const name = key.slice(COIL_STORE.length);
     if (!name || name === '.' || name === '..' || name.includes('/')) continue;
+    if (COIL_TAB_FILES.includes(name) !== tab) continue;
     const value = store.getItem(key);
     let text;
     try {
@@ -145,6 +166,26 @@ coilPage.channel.port1.onmessage = (e) => {
   if (e.data === coilPage.waitId) coilPage.wakeUp();
 };
 
+// A page served by a host of coilgfx joins its games: the host answers this address with its
+// program; any other server has nothing there, and the page is the local game.
+coilPage.hostCheck = location.protocol === 'http:'
+  ? fetch('/coil-host', { cache: 'no-store' }).then((r) => (r.ok ? r.json() : null))
+    .catch(() => null)
+  : Promise.resolve(null);
+
+// The host to join as "ADDRESS:PORT" and the player's name (?name=), a line each; empty for the
+// local game.
+Module.coilHost = async function () {
+  const m = await coilPage.hostCheck;
+  if (!m || m.program !== 'coilgfx') return '';
+  coilPage.joined = true;
+  document.body.dataset.joined = 'yes';
+  const name = new URLSearchParams(location.search).get('name') || 'browser';
+  return location.hostname + ':' + (location.port || '80') + '\n' + name;
+};
+
+// withRestart: a button that starts again from the shipped settings; 'reload': one that
+// reloads the page (a network game, whose host may be back).
 coilPage.show = function (text, withRestart) {
   const box = document.getElementById('message');
   box.textContent = '';
@@ -156,9 +197,10 @@ coilPage.show = function (text, withRestart) {
   if (withRestart) {
     const b = document.createElement('button');
     b.id = 'restart';
-    b.textContent = 'Start again from the shipped settings';
+    const reload = withRestart === 'reload';
+    b.textContent = reload ? 'Reload the page' : 'Start again from the shipped settings';
     b.onclick = () => {
-      coilPage.forgetAll();
+      if (!reload) coilPage.forgetAll();
       location.reload();
     };
     inner.appendChild(b);
@@ -179,7 +221,8 @@ coilPage.finish = function (status) {
   if (status === 0 && !report)
     coilPage.show('The game has ended. Reload the page to play again.', false);
   else
-    coilPage.show(report || 'The game ended with status ' + status + '.', status !== 0);
+    coilPage.show(report || 'The game ended with status ' + status + '.',
+                  status !== 0 && (coilPage.joined ? 'reload' : true));
 };
 
 Module.coilCanvasSize = function (w, h) {
@@ -405,6 +448,10 @@ coilPage.statusText = function () {
   if (state === 'ended') return 'the game has ended: reload to play again';
   if (state === 'failed') return 'the game has stopped: the report says why';
   if (!coilPage.shown) return 'loading';
+  if (coilPage.joined) {
+    if (!st.inGame) return 'network game: waiting for the host';
+    return st.paused ? 'network game, paused' : 'network game: p pauses, Esc leaves';
+  }
   if (st.replay) return st.paused ? 'replay, held: p goes on' : 'replay';
   if (!st.inGame) return '';
   if (st.paused) return st.started ? 'paused: any key goes on' : 'press a key to start';

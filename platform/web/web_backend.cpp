@@ -214,6 +214,8 @@ void ending() {
 
 }  // namespace
 
+void wake() { the_canvas.arrived(); }
+
 void install() {
     set_backend(&the_canvas);
     set_shutdown_hook(ending);

@@ -9,5 +9,7 @@ namespace plat::web {
 // Makes the canvas the active back end and installs the shutdown hook that tells the page the
 // program is ending.
 void install();
+// Something arrived for the program (network play's messages): its wait ends.
+void wake();
 
 }  // namespace plat::web

@@ -43,6 +43,11 @@ done
 for f in "$GAME"/*.txt "$GAME"/*.chk "$GAME"/*.cfg; do
     [ -f "$share/${f##*/}" ] || fail "${f##*/} is not installed"
 done
+# The browser build that a coilgfx host serves, once it is built (make web).
+if [ -f "$GAME/site/coilweb.wasm" ]; then
+    diff -r "$prefix/share/coilweb" "$GAME/site" >/dev/null ||
+        fail "share/coilweb is not the browser build"
+fi
 
 desktop="$prefix/share/applications/coilgfx.desktop"
 [ -f "$desktop" ] || fail "no desktop entry"

@@ -304,7 +304,9 @@ test('help opens with ? and its button, shows the keys as set and takes no key o
       (e) => e.stopImmediatePropagation(), { capture: true, once: true }));
     await page.click('#help button');
     await b.until(page, 'help closed again', () => !document.getElementById('help').open);
-    // The keys go to the game again.
+    // The keys go to the game again, once the canvas has them back (the dialog's close event).
+    await b.until(page, 'the canvas focused',
+      () => document.activeElement === document.getElementById('screen'));
     await b.keys(page, '4');
     await b.until(page, 'the computer players page', () => !coilTest.menuShown());
     assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
