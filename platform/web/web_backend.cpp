@@ -264,3 +264,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE void coil_page_closed() {
     plat::web::the_canvas.stop_waiting();
     plat::close_now();
 }
+
+namespace {
+
+// The page asks the address it came from whether a host serves it.
+EM_ASYNC_JS(int, page_host, (char* buf, int size), {
+    const text = await Module.coilHost();
+    if (!text) return 0;
+    stringToUTF8(text, buf, size);
+    return 1;
+});
+
+}  // namespace
+
+bool plat::web::served_by_host(std::string& host) {
+    char buf[256] = {};
+    if (!page_host(buf, sizeof buf)) return false;
+    host = buf;
+    return true;
+}

@@ -4,6 +4,8 @@
 // browser its turn at every wait, so that the game's blocking loops run as they are. Leaving
 // the page calls plat::close_now: the page is going away and cannot wait for the next pump.
 
+#include <string>
+
 namespace plat::web {
 
 // Makes the canvas the active back end and installs the shutdown hook that tells the page the
@@ -11,5 +13,8 @@ namespace plat::web {
 void install();
 // Something arrived for the program (network play's messages): its wait ends.
 void wake();
+// The host that served the page, as "ADDRESS:PORT" and the player's name, a line each: false
+// when the page was not served by a host.
+bool served_by_host(std::string& host);
 
 }  // namespace plat::web

@@ -133,6 +133,8 @@ TEST(Layers, EveryFolderHasItsLayerAndEveryIncludeRunsDownwards) {
             // A generated header (version.h) or a table of the same folder.
             if (slash == std::string::npos) continue;
             const std::string to = path.substr(0, slash);
+            // The browser's back end gives network play the transport that net.h describes.
+            if (path == "platform/net/net.h" && starts_with(folder, "platform/")) continue;
             EXPECT_TRUE(allowed(folder, to)) << where << folder << " includes " << to;
         }
     }
