@@ -18,6 +18,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 COMPILER="g++ make"
 # The tests, benchmarks, fuzzers and the browser build, beyond the Build-Depends.
 TEST_TOOLS="libgmock-dev libbenchmark-dev xvfb xdotool x11-utils x11-xkb-utils tmux imagemagick python3 \
+strace nftables iproute2 \
 appstream librsvg2-bin desktop-file-utils man-db dpkg-dev clang libclang-rt-14-dev clang-format-14 \
 valgrind emscripten chromium openbox"
 DEB_TOOLS="debhelper dpkg-dev fakeroot lintian"
