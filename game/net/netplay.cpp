@@ -1085,16 +1085,14 @@ bool parse_options(int argc, char** argv, Options& out) {
     int i = 2;
     // The address and port: optional for a host, required for a client.
     if (i < argc && std::strncmp(argv[i], "--", 2) != 0) {
-        const std::string spec = argv[i++];
-        const std::size_t colon = spec.rfind(':');
-        if (o.join) {
-            o.address = spec.substr(0, colon);
-            if (colon != std::string::npos) o.port = parse_port(spec.substr(colon + 1));
-        } else if (colon != std::string::npos) {
-            o.address = spec.substr(0, colon);
-            o.port = parse_port(spec.substr(colon + 1));
+        // ADDRESS[:PORT] for a client; a host's lone number is its port.
+        const std::string where = argv[i++];
+        const std::size_t colon = where.rfind(':');
+        if (o.join || colon != std::string::npos) {
+            o.address = where.substr(0, colon);
+            if (colon != std::string::npos) o.port = parse_port(where.substr(colon + 1));
         } else {
-            o.port = parse_port(spec);
+            o.port = parse_port(where);
         }
         if (o.join && o.address.empty()) throw std::invalid_argument("");
     } else if (o.join) {

@@ -7,6 +7,7 @@
 # $1: the game folder.
 set -u
 . "$(dirname "$0")/lib_tmux.sh"
+. "$(dirname "$0")/lib_net.sh"
 NET=$(cd "$(dirname "$0")/../net" && pwd)
 
 ROOT=$(mktemp -d)
@@ -16,18 +17,6 @@ SOCK_BASE="coil-e2e-netfault-$$"
 declare -A DIRS=()
 RELAY=
 
-use() {
-    TMUX_SOCK="$SOCK_BASE-$1"
-    TMUX_DIR=${DIRS[$1]-}
-}
-start() {
-    local name=$1
-    shift
-    use "$name"
-    TMUX_DIR=""
-    tmux_start tmux-256color "$ROOT/$name" "$@"
-    DIRS[$name]=$TMUX_DIR
-}
 stop_all() {
     [ -n "$RELAY" ] && kill "$RELAY" 2>/dev/null
     for n in h a; do

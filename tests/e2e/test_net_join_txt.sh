@@ -18,18 +18,6 @@ PORT=$((20000 + ($$ + 7919) % 20000))
 SOCK_BASE="coil-e2e-join-$$"
 declare -A DIRS=()
 
-use() {
-    TMUX_SOCK="$SOCK_BASE-$1"
-    TMUX_DIR=${DIRS[$1]-}
-}
-start() {
-    local name=$1
-    shift
-    use "$name"
-    TMUX_DIR=""
-    tmux_start tmux-256color "$ROOT/$name" "$@"
-    DIRS[$name]=$TMUX_DIR
-}
 stop_all() {
     for n in h a b; do
         use "$n"

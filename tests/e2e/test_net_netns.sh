@@ -9,6 +9,7 @@
 # $1: the game folder.
 set -u
 . "$(dirname "$0")/lib_tmux.sh"
+. "$(dirname "$0")/lib_net.sh"
 
 if [ "$(id -u)" != 0 ]; then
     echo "SKIP: network namespaces need root"
@@ -30,18 +31,6 @@ ADDR_C=10.213.0.2
 SOCK_BASE="coil-e2e-netns-$$"
 declare -A DIRS=()
 
-use() {
-    TMUX_SOCK="$SOCK_BASE-$1"
-    TMUX_DIR=${DIRS[$1]-}
-}
-start() {
-    local name=$1
-    shift
-    use "$name"
-    TMUX_DIR=""
-    tmux_start tmux-256color "$ROOT/$name" "$@"
-    DIRS[$name]=$TMUX_DIR
-}
 stop_all() {
     for n in h a; do
         use "$n"
