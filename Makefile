@@ -81,7 +81,7 @@ test: format-check build build-asan web
 
 # The layout of every C++ source against .clang-format (clang-format 14): `make format-check`
 # (part of `make test`) changes nothing and fails on a difference, `make format` rewrites.
-FORMAT_SOURCES = $(shell find apps arena bot_new2 controls display files game platform tests bench \
+FORMAT_SOURCES = $(shell find apps arena bots controls draw files game platform tests bench \
 	fuzz tools -name node_modules -prune -o \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 format-check: deps
 	@clang-format-14 --dry-run --Werror $(FORMAT_SOURCES)

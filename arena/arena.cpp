@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/messages.h"
 #include "files/settings.h"
 #include "files/strings.h"

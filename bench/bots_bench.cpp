@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "arena/arena.h"
-#include "bot_new2/bots.h"
+#include "bots/bots.h"
 #include "files/settings.h"
 #include "game/game.h"
 #include "platform/clock.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "arena/arena.h"
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/settings.h"
 #include "game/game.h"
 #include "platform/backend.h"

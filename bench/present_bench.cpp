@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/settings.h"
 #include "platform/backend.h"
 #include "platform/clock.h"

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "display/display.h"
+#include "draw/draw.h"
 #include "platform/backend.h"
 #include "platform/term/term_backend.h"
 #include "platform/textscreen.h"

@@ -7,8 +7,8 @@
 #   TXT_SOURCES      the text screen (coiltxt)
 #   MKCHECK_SOURCES  the check-file maker: the file layer and the game's line checksum
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS
-  platform/*.cpp files/*.cpp arena/*.cpp bot_new2/*.cpp controls/*.cpp game/*.cpp display/*.cpp)
-file(GLOB GFX_SOURCES CONFIGURE_DEPENDS screen/gfx/*.cpp)
-file(GLOB TXT_SOURCES CONFIGURE_DEPENDS screen/txt/*.cpp)
+  platform/*.cpp files/*.cpp arena/*.cpp bots/*.cpp controls/*.cpp game/*.cpp draw/*.cpp)
+file(GLOB GFX_SOURCES CONFIGURE_DEPENDS draw/gfx/*.cpp)
+file(GLOB TXT_SOURCES CONFIGURE_DEPENDS draw/txt/*.cpp)
 set(MKCHECK_SOURCES tools/mkcheck.cpp files/check.cpp files/strings.cpp platform/dosfile.cpp
   platform/error.cpp)

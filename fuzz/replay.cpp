@@ -9,7 +9,7 @@
 #include <string>
 
 #include "arena/arena.h"
-#include "display/display.h"
+#include "draw/draw.h"
 #include "fuzz/support.h"
 #include "game/headless.h"
 #include "game/record.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "arena/arena.h"
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/messages.h"
 #include "files/settings.h"
 #include "files/strings.h"

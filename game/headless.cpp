@@ -1,7 +1,7 @@
 #include "game/headless.h"
 
 #include "arena/arena.h"
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/messages.h"
 #include "files/strings.h"
 #include "game/game.h"

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "arena/arena.h"
-#include "bot_new2/bots.h"
+#include "bots/bots.h"
 #include "controls/controls.h"
 #include "files/settings.h"
 #include "game/game.h"

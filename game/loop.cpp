@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "arena/arena.h"
-#include "bot_new2/bots.h"
+#include "bots/bots.h"
 #include "controls/controls.h"
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/messages.h"
 #include "files/settings.h"
 #include "files/strings.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "arena/arena.h"
-#include "display/display.h"
+#include "draw/draw.h"
 #include "game/game.h"
 #include "game/record.h"
 #include "platform/backend.h"

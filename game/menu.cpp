@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "arena/arena.h"
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/check.h"
 #include "files/messages.h"
 #include "files/settings.h"

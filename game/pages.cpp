@@ -1,6 +1,6 @@
 #include "arena/arena.h"
 #include "controls/controls.h"
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/messages.h"
 #include "files/settings.h"
 #include "files/strings.h"

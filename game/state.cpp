@@ -1,6 +1,6 @@
 #include "arena/arena.h"
-#include "bot_new2/bots.h"
-#include "display/display.h"
+#include "bots/bots.h"
+#include "draw/draw.h"
 #include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "arena/arena.h"
-#include "display/display.h"
+#include "draw/draw.h"
 #include "game/record.h"
 #include "platform/fake/fake.h"
 #include "tests/golden/golden.h"

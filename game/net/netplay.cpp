@@ -13,7 +13,7 @@
 
 #include "arena/arena.h"
 #include "controls/controls.h"
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/settings.h"
 #include "game/game.h"
 #include "game/net/agree.h"

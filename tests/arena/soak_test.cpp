@@ -13,7 +13,7 @@
 #include <string>
 
 #include "arena/arena.h"
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/settings.h"
 #include "game/headless.h"
 #include "game/record.h"

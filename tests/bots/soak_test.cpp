@@ -8,7 +8,7 @@
 #include <string>
 
 #include "arena/arena.h"
-#include "bot_new2/bots.h"
+#include "bots/bots.h"
 #include "files/settings.h"
 #include "game/headless.h"
 #include "tests/support/invariants.h"

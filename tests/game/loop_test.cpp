@@ -3,7 +3,7 @@
 #include <string>
 
 #include "arena/arena.h"
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "controls/controls.h"
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"

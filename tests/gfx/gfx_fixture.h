@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/settings.h"
 #include "game/game.h"
 #include "platform/fake/fake.h"

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "arena/arena.h"
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/messages.h"
 #include "files/strings.h"
 #include "game/game.h"

@@ -12,19 +12,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Top to bottom. A folder below one of these is the same layer as its top folder: it builds on
-// it (a back end on platform's interfaces, network play on the game) and is never included by
-// it nor by its sibling folders.
-const std::vector<std::string> LAYERS = {
-    "apps",      // main() of each program
-    "game",      // the program's flow, network play
-    "bot_new2",  // computer players
-    "controls",  // key bindings
-    "screen",    // the two screens, one linked into each program
-    "arena",     // the rules
-    "display",   // what the rules draw with
-    "files",     // messages, settings, check files
-    "platform",  // the machine and its back ends
+// Top to bottom; the folders of one line are one layer. A folder below one of these is the same
+// layer as the entry it lies in: it builds on it (a back end on platform's interfaces, network
+// play on the game) and is never included by it nor by its sibling folders. The two screens
+// implement draw/'s interface with the rules' help, so they stand above the rules, their
+// interface below.
+const std::vector<std::vector<std::string>> LAYERS = {
+    {"apps"},                  // main() of each program
+    {"game"},                  // the program's flow, network play
+    {"bots"},                  // computer players
+    {"controls"},              // key bindings
+    {"draw/gfx", "draw/txt"},  // the two screens, one linked into each program
+    {"arena"},                 // the rules
+    {"draw"},                  // what the rules draw with
+    {"files"},                 // messages, settings, check files
+    {"platform"},              // the machine and its back ends
 };
 // Outside the game: they may include any of it, and nothing of the game includes them.
 const std::vector<std::string> USERS = {"tests", "tools", "bench", "fuzz"};
@@ -34,13 +36,29 @@ const std::vector<std::string> LIBRARIES = {"SDL",   "curses",        "ncurses",
 
 std::string top_of(const std::string& folder) { return folder.substr(0, folder.find('/')); }
 
-int rank_of(const std::string& folder) {
-    const auto at = std::find(LAYERS.begin(), LAYERS.end(), top_of(folder));
-    return at == LAYERS.end() ? -1 : static_cast<int>(at - LAYERS.begin());
-}
-
 bool starts_with(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool within(const std::string& folder, const std::string& entry) {
+    return folder == entry || starts_with(folder, entry + "/");
+}
+
+// The entry of LAYERS a folder lies in (the longest that holds it), empty for none.
+std::string entry_of(const std::string& folder) {
+    std::string best;
+    for (const auto& layer : LAYERS)
+        for (const std::string& e : layer)
+            if (within(folder, e) && e.size() > best.size()) best = e;
+    return best;
+}
+
+int rank_of(const std::string& folder) {
+    const std::string e = entry_of(folder);
+    for (std::size_t r = 0; r < LAYERS.size(); ++r)
+        if (std::find(LAYERS[r].begin(), LAYERS[r].end(), e) != LAYERS[r].end())
+            return static_cast<int>(r);
+    return -1;
 }
 
 // Whether a file in folder `from` may include a header of folder `to`.
@@ -48,7 +66,7 @@ bool allowed(const std::string& from, const std::string& to) {
     const int f = rank_of(from), t = rank_of(to);
     if (f < 0 || t < 0) return false;
     if (f != t) return f < t;
-    return from == to || starts_with(from, to + "/");
+    return within(from, to);
 }
 
 bool is_source(const fs::path& p) {
@@ -91,8 +109,10 @@ TEST(Layers, TheRuleTakesDownwardArrowsAndASubfolderOnItsOwnFolder) {
         const char* to;
         bool ok;
     } cases[] = {
-        {"screen/gfx", "arena", true},      {"arena", "screen/gfx", false},
-        {"display/gfx", "arena", false},    {"arena", "display", true},
+        {"draw/gfx", "arena", true},        {"arena", "draw/gfx", false},
+        {"draw/gfx", "draw", true},         {"draw", "draw/gfx", false},
+        {"draw/gfx", "draw/txt", false},    {"arena", "draw", true},
+        {"draw", "arena", false},           {"drawing", "platform", false},
         {"game/net", "game", true},         {"game", "game/net", false},
         {"platform/sdl", "platform", true}, {"platform/sdl", "platform/term", false},
         {"apps", "platform/sdl", true},     {"platform", "files", false},

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "arena/arena.h"
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/settings.h"
 #include "game/game.h"
 #include "platform/backend.h"

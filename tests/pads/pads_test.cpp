@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "arena/arena.h"
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"

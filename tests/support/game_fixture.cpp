@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "arena/arena.h"
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/settings.h"
 #include "files/strings.h"
 #include "game/game.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/messages.h"
 #include "files/strings.h"
 #include "game/game.h"

@@ -1,5 +1,6 @@
 #pragma once
-// Computer players: one greedy step towards a target cell, and the choice of a task by cost.
+// Computer players (the old module name of this part was bot_new2): one greedy step towards a
+// target cell, and the choice of a task by cost.
 #include <cstdint>
 
 // The computer players' working state.

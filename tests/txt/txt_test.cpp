@@ -4,7 +4,7 @@
 #include <string>
 
 #include "arena/arena.h"
-#include "display/display.h"
+#include "draw/draw.h"
 #include "files/settings.h"
 #include "game/game.h"
 #include "platform/clock.h"

@@ -1,7 +1,7 @@
 // Computer players. Each tick a bot prices every task it knows (eat, attack, pursue, retreat)
 // against every possible target, takes the cheapest, and makes one greedy step towards that
 // task's target cell by choosing a key of its own key string, just as a human would press it.
-#include "bot_new2/bots.h"
+#include "bots/bots.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // text appears.
 #include <string>
 
-#include "display/display.h"
+#include "draw/draw.h"
 #include "platform/keyboard.h"
 #include "platform/saturate.h"
 
