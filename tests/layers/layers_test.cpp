@@ -1,12 +1,20 @@
 // The folders of the game are layers: every include runs downwards, and a new folder gets its
 // place in the table below before it builds. docs/HACKING.md draws the same table.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -74,20 +82,73 @@ bool is_source(const fs::path& p) {
     return e == ".cpp" || e == ".h";
 }
 
-// The C++ files of the tree, by their folder relative to the top, without build folders.
-std::vector<fs::path> sources(const fs::path& root) {
-    std::vector<fs::path> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-         ++it) {
-        const std::string name = it->path().filename().string();
-        if (it->is_directory() &&
-            (name[0] == '.' || starts_with(name, "build") || name == "node_modules")) {
-            it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_regular_file() && is_source(it->path()))
-            out.push_back(fs::relative(it->path(), root));
+// A folder whose files are none of the project's own: a hidden one, the browser tests' npm
+// packages, and one that CMake configured (build/, the obj-*-linux-gnu/ of dpkg-buildpackage,
+// any other name), whose files were made, not written.
+bool foreign(const fs::path& root, const fs::path& dir) {
+    const std::string name = dir.filename().string();
+    return name[0] == '.' || name == "node_modules" || fs::exists(root / dir / "CMakeCache.txt");
+}
+
+// The file names git gives (NUL-separated) for the tree at root: what it tracks and what it
+// would track (new files, not ignored ones). False when git could not say.
+bool git_files(const fs::path& root, std::vector<fs::path>& out) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string top = root.string();
+    const char* argv[] = {"git",      "-C",       top.c_str(),          "ls-files", "-z",
+                          "--cached", "--others", "--exclude-standard", nullptr};
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawnp(&pid, "git", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string names;
+    char buf[4096];
+    for (ssize_t n; spawned == 0 && (n = read(fds[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        names.append(buf, static_cast<std::size_t>(n));
     }
+    close(fds[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return false;
+    for (std::size_t i = 0, end; (end = names.find('\0', i)) != std::string::npos; i = end + 1)
+        out.emplace_back(names.substr(i, end - i));
+    return true;
+}
+
+// The project's own C++ files, relative to the top: in a git checkout git's files, elsewhere (the
+// copy the Debian package is built from has no .git) those a walk of the tree finds; either way
+// none in a foreign folder, nor a tracked file deleted since.
+std::vector<fs::path> sources(const fs::path& root) {
+    std::vector<fs::path> found;
+    if (!fs::exists(root / ".git") || !git_files(root, found)) {
+        found.clear();
+        for (auto it = fs::recursive_directory_iterator(root);
+             it != fs::recursive_directory_iterator(); ++it) {
+            const fs::path rel = fs::relative(it->path(), root);
+            if (it->is_directory() && foreign(root, rel)) it.disable_recursion_pending();
+            else if (it->is_regular_file()) found.push_back(rel);
+        }
+    }
+    std::vector<fs::path> out;
+    for (const fs::path& f : found) {
+        if (!is_source(f) || !fs::is_regular_file(root / f)) continue;
+        bool mine = true;
+        for (fs::path dir = f.parent_path(); mine && !dir.empty(); dir = dir.parent_path())
+            mine = !foreign(root, dir);
+        if (mine) out.push_back(f);
+    }
+    std::sort(out.begin(), out.end());
     return out;
 }
 
@@ -119,6 +180,56 @@ TEST(Layers, TheRuleTakesDownwardArrowsAndASubfolderOnItsOwnFolder) {
         {"game", "tests/support", false},   {"newroom", "platform", false},
     };
     for (const Case& c : cases) EXPECT_EQ(allowed(c.from, c.to), c.ok) << c.from << " -> " << c.to;
+}
+
+// A tree of the given files (each holding one line), made in the current folder.
+void lay(const std::vector<std::string>& files) {
+    for (const std::string& f : files) {
+        fs::create_directories(fs::path(f).parent_path());
+        TempDir::write(f, "x\n");
+    }
+}
+
+std::vector<std::string> names(const std::vector<fs::path>& files) {
+    std::vector<std::string> out;
+    for (const fs::path& f : files) out.push_back(f.generic_string());
+    return out;
+}
+
+// The project's own files, beside what builds in the tree make: the folders CMake configured
+// (dpkg-buildpackage's among them), which are found by their cache, not by their name.
+const std::vector<std::string> BESIDE_THE_SOURCES = {
+    "obj-x86_64-linux-gnu/CMakeCache.txt",
+    "obj-x86_64-linux-gnu/CMakeFiles/3.25.1/CompilerIdCXX/CMakeCXXCompilerId.cpp",
+    "obj-x86_64-linux-gnu/game/version.h",
+    "mine/CMakeCache.txt",
+    "mine/sub/made.cpp",
+    "tests/web/node_modules/lib/x.h",
+    ".cache/y.cpp",
+    "game/notes.txt",
+};
+
+TEST(Layers, AWalkOfATreeWithoutGitLeavesOutBuildFolders) {
+    TempDir dir;
+    lay(BESIDE_THE_SOURCES);
+    lay({"game/a.cpp", "game/a.h", "builder/b.cpp"});
+    EXPECT_EQ(names(sources(dir.path())),
+              (std::vector<std::string>{"builder/b.cpp", "game/a.cpp", "game/a.h"}));
+}
+
+TEST(Layers, InACheckoutGitNamesTheFilesNewOnesAmongThem) {
+    if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no git here";
+    TempDir dir;
+    lay(BESIDE_THE_SOURCES);
+    lay({"game/a.cpp", "game/gone.cpp", "game/new.h", "ignored/c.cpp"});
+    TempDir::write(".gitignore", "/ignored/\n");
+    ASSERT_EQ(std::system("git init -q . && git add game/a.cpp game/gone.cpp"), 0);
+    fs::remove("game/gone.cpp");
+    EXPECT_EQ(names(sources(dir.path())), (std::vector<std::string>{"game/a.cpp", "game/new.h"}));
+    // Without git the ignored file is walked into.
+    fs::remove_all(".git");
+    EXPECT_EQ(names(sources(dir.path())),
+              (std::vector<std::string>{"game/a.cpp", "game/new.h", "ignored/c.cpp"}));
 }
 
 TEST(Layers, EveryFolderHasItsLayerAndEveryIncludeRunsDownwards) {
