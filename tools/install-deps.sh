@@ -9,7 +9,8 @@
 #   install-deps.sh deb     that and the tools that build, check and install the Debian package
 #   install-deps.sh --list [play|deb]   prints the Debian packages of that set, installs nothing
 #
-# Does nothing when they are all present; works as root or through sudo.
+# Does nothing when they are all present; works as root or through sudo. While another apt holds
+# the package manager's locks it waits for them, COIL_APT_LOCK_WAIT seconds at most (600).
 set -eu
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -130,8 +131,40 @@ else
     exit 1
 fi
 
-echo "install-deps: installing$missing"
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
+# Another apt (unattended upgrades, a second install) may hold the package manager's locks for a
+# while: each step waits up to LOCK_WAIT seconds for them instead of failing at once. apt-get
+# waits for dpkg's locks itself; for the lock of the package lists it does not, so the update is
+# tried again while that is what stops it.
+LOCK_WAIT=${COIL_APT_LOCK_WAIT:-600}
+case $LOCK_WAIT in
+"" | *[!0-9]*)
+    echo "install-deps: COIL_APT_LOCK_WAIT is a number of seconds, not \"$LOCK_WAIT\"" >&2
+    exit 2
+    ;;
+esac
+apt_get() {
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -q -o "DPkg::Lock::Timeout=$LOCK_WAIT" "$@"
+}
+update() {
+    local err status deadline said=""
+    deadline=$(($(date +%s) + LOCK_WAIT))
+    while :; do
+        # apt-get's output as it comes, its errors kept to be read.
+        status=0
+        err=$(apt_get update 2>&1 >&3) || status=$?
+        [ "$status" -ne 0 ] && [ "$(date +%s)" -lt "$deadline" ] &&
+            case $err in *"E: Could not get lock"*) true ;; *) false ;; esac || break
+        [ -n "$said" ] || echo "install-deps: waiting for the package lists, which another apt" \
+            "holds: $(printf '%s\n' "$err" | sed -n 's/^E: Could not get lock //p')"
+        said=yes
+        sleep 2
+    done 3>&1
+    [ -z "$err" ] || printf '%s\n' "$err" >&2
+    return "$status"
+}
+
+echo "install-deps: installing$missing (waiting up to $LOCK_WAIT s for another apt to finish)"
+update
 # shellcheck disable=SC2086
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
+apt_get install -y --no-install-recommends $missing
 npm_packages
