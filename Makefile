@@ -90,8 +90,9 @@ format: deps
 	clang-format-14 -i $(FORMAT_SOURCES)
 
 # The Debian package: `make deb` runs dpkg-buildpackage on a copy of the tree and puts the .deb
-# into build/; `make test-deb` (the end of `make test`) builds it without its tests, checks it,
-# installs it on this machine (root or sudo), plays it and purges it again.
+# into build/, running the package's own tests in its build; `make test-deb` (the end of `make
+# test`) builds it so too, checks it, installs it on this machine (root or sudo), plays it and
+# purges it again.
 .PHONY: deps-deb deb test-deb
 deps-deb:
 	@./tools/install-deps.sh deb

@@ -3,9 +3,14 @@
 # format. The page and the data name
 # the version and the date of the release.
 
-# The software centres know the game by this name. The game has no home page yet, so the data
-# names none (and shows no screenshots, which would have to be fetched from one).
-set(COIL_APPSTREAM_ID "example.coil.coilgfx" CACHE STRING "AppStream id of coilgfx")
+# The software centres know the game by this name and keep ratings and installs under it, so it
+# never changes. It is a reverse-DNS name of the project's own: having no domain, the project
+# takes the form AppStream gives for pages on a code host, under its account name coil-game
+# (coil-game.github.io; an id writes "-" as "_"). The metainfo file is named after the id; the
+# desktop entries and the icon keep the programs' names, which the metainfo's launchable ties to
+# the id. The game has no home page yet, so the data names none (and shows no screenshots,
+# which would have to be fetched from one).
+set(COIL_APPSTREAM_ID io.github.coil_game.coilgfx)
 
 # The release: the version is the project's, its date that of the newest entry of
 # debian/changelog, which must be for this version.

@@ -17,6 +17,7 @@ function(coil_fuzz name source display)
   target_compile_definitions(${name} PRIVATE ${ARGN})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(fuzzers ${name})
+  set_property(GLOBAL APPEND PROPERTY COIL_FUZZERS ${name})
 endfunction()
 
 # Coverage that would only steer the fuzzers astray: the checks of the targets themselves, and
@@ -41,5 +42,10 @@ function(coil_fuzz_targets)
   coil_fuzz(fuzz_replay_txt replay.cpp coildraw_txt COIL_TEXT_BUILD=1)
   coil_fuzz(fuzz_net_messages net_messages.cpp coildraw_gfx)
   target_sources(fuzz_net_messages PRIVATE ${CMAKE_SOURCE_DIR}/game/net/protocol.cpp)
+  # The fuzzers of this build, one a line, for fuzz/run.sh: a fuzzer no longer defined here
+  # may still lie in the folder from an earlier build, and is not run.
+  get_property(fuzzers GLOBAL PROPERTY COIL_FUZZERS)
+  list(JOIN fuzzers "\n" fuzzers)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz/fuzzers.txt "${fuzzers}\n")
 endfunction()
 cmake_language(DEFER CALL coil_fuzz_targets)

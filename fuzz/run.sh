@@ -1,7 +1,8 @@
 #!/bin/sh
-# Runs the fuzzers of a build folder one after the other, each for a set time, from its seeds in
-# fuzz/corpus/<name>/ (the coiltxt twins fuzz_*_txt share the seeds of their coilgfx twins) and
-# a working corpus of its own in WORK_DIR/<fuzzer>/, where the inputs a run found are kept.
+# Runs the fuzzers of a build folder (all it defines, or those named) one after the other, each
+# for a set time, from its seeds in fuzz/corpus/<name>/ (the coiltxt twins fuzz_*_txt share the
+# seeds of their coilgfx twins) and a working corpus of its own in WORK_DIR/<fuzzer>/, where the
+# inputs a run found are kept.
 #
 #   fuzz/run.sh BUILD_DIR WORK_DIR SECONDS [FUZZER...]
 #
@@ -18,7 +19,16 @@ mkdir -p "$2"
 work=$(cd "$2" && pwd)
 seconds=$3
 shift 3
-[ $# -gt 0 ] || set -- $(cd "$build/fuzz" && ls fuzz_*)
+# The fuzzers the build defines (cmake/fuzz.cmake lists them), not whatever else lies in the
+# folder from an earlier build.
+if [ $# -eq 0 ]; then
+    list=$build/fuzz/fuzzers.txt
+    [ -f "$list" ] || {
+        echo "$0: no $list: is $build a build folder configured with -DCOIL_FUZZ=ON?" >&2
+        exit 2
+    }
+    set -- $(cat "$list")
+fi
 
 # The fuzzers make their scratch folders in here; memory-backed when it can be, since they write
 # a file for every input. A fuzzer that stops on a fault leaves its folder, so all go at the end.

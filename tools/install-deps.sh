@@ -142,8 +142,12 @@ case $LOCK_WAIT in
     exit 2
     ;;
 esac
+# apt_get COMMAND [ARG...]
 apt_get() {
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -q -o "DPkg::Lock::Timeout=$LOCK_WAIT" "$@"
+    local command=$1
+    shift
+    $SUDO env DEBIAN_FRONTEND=noninteractive \
+        apt-get "$command" -q -o "DPkg::Lock::Timeout=$LOCK_WAIT" "$@"
 }
 update() {
     local err status deadline said=""

@@ -1,6 +1,6 @@
 #!/bin/bash
-# The Debian package as a system and a player meet it: built by dpkg-buildpackage (without the
-# tests, which `make test` runs on the same tree) from a copy without npm packages, lintian with
+# The Debian package as a system and a player meet it: built by dpkg-buildpackage with its own
+# tests, as `make deb` builds it, from a copy without npm packages, lintian with
 # no error or warning left, both desktop entries, the icons, the documents, the software-centre
 # data (pedantic, no network) and both manual pages valid; installed with dpkg, both
 # programs played from /usr/games by an unprivileged user (the main menu, a game started and
@@ -45,9 +45,14 @@ SUDO=""
 version=$(dpkg-parsechangelog -l "$top/debian/changelog" -SVersion)
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 deb=$build/coil_${version}_$arch.deb
-DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS-}" DEB_BUILD_PROFILES=nocheck \
-    "$top/tools/build-deb.sh" "$build" "$jobs" >"$work/build.log" 2>&1 ||
+# The package's tests run in its build (the layer check among them walks a tree with
+# dpkg-buildpackage's build folder in it): a nocheck asked for from outside is not taken.
+DEB_BUILD_OPTIONS=$(printf '%s\n' ${DEB_BUILD_OPTIONS-} | grep -vx nocheck | tr '\n' ' ')
+export DEB_BUILD_OPTIONS
+unset DEB_BUILD_PROFILES
+"$top/tools/build-deb.sh" "$build" "$jobs" >"$work/build.log" 2>&1 ||
     fail "the package does not build: $(tail -n 30 "$work/build.log")"
+grep -q 'tests passed' "$work/build.log" || fail "the package's build ran no tests"
 [ -f "$deb" ] || fail "no $deb after the build"
 echo "package: $deb, $(stat -c %s "$deb") bytes," \
     "installed size $(dpkg-deb -f "$deb" Installed-Size) KiB"

@@ -74,7 +74,7 @@ run() {
     PATH="$work/bin:$PATH" "$tree/tools/install-deps.sh" "$@" >"$work/out" 2>&1 ||
         fail "install-deps.sh $*: $(cat "$work/out")"
 }
-installs() { sed -n 's/^apt-get install -y -q --no-install-recommends //p' "$work/calls"; }
+installs() { sed -n 's/^apt-get install .* --no-install-recommends //p' "$work/calls"; }
 
 run play
 [ "$(installs | tr ' ' '\n' | sort)" = "$play" ] ||

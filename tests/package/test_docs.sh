@@ -45,6 +45,11 @@ grep -qx 'Terminal=true' "$share/applications/coiltxt.desktop" || fail "coiltxt 
 # The software-centre data: MIT is SPDX's name for the Expat licence; no home page or
 # screenshot address, since the game has none.
 metainfo=$(ls "$share"/metainfo/*.metainfo.xml) || fail "no software-centre data"
+# The file is named after the id, which stays the same from release to release: the software
+# centres keep ratings and installs under it.
+id=$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$metainfo")
+[ "$id" = io.github.coil_game.coilgfx ] || fail "the software-centre id is $id"
+[ "$metainfo" = "$share/metainfo/$id.metainfo.xml" ] || fail "$metainfo is not named after $id"
 appstreamcli validate --pedantic --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
     fail "appstreamcli validate --pedantic: $(cat "$work/appstream.log")"
 grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "metainfo: project_license"
