@@ -5,6 +5,9 @@
 # next start at 1280 x 1024 keeps the saved cell size and its arena fills that screen.
 set -u
 GAME=$1
+# Every wait's deadline: long enough for a machine under load (sanitizer builds, other tests),
+# and nothing waits longer than it must, since each wait polls.
+X_TIMEOUT=${X_TIMEOUT:-60}
 . "$(dirname "$0")/lib_x.sh"
 
 x_game "$GAME" 640x480
@@ -45,8 +48,14 @@ play() {
     x_key Return
 }
 
+# Each key once the screen that reads it is shown: the resolution page (the top line of its box
+# lit at (100, 264)), then the main menu again (its "M" lit at (8, 10)).
 x_coilgfx
-x_key 8 4 1
+x_key 8
+x_wait_pixel 100 264 '#FFFFFF'
+x_key 4
+x_wait_pixel 8 10 '#FFFFFF'
+x_key 1
 play 640 480 18 13 35 resolution_changed
 x_quit
 line() { sed -n "$1p" coil.cfg | tr -d '\r'; }

@@ -9,6 +9,9 @@ set -u
 . "$(dirname "$0")/lib_tmux.sh"
 . "$(dirname "$0")/lib_net.sh"
 NET=$(cd "$(dirname "$0")/../net" && pwd)
+# Every wait's deadline: long enough for a machine under load (sanitizer builds, other tests), and
+# nothing waits longer than it must, since each wait polls.
+WAIT=${COIL_E2E_WAIT:-60}
 
 ROOT=$(mktemp -d)
 PORT=$((20000 + $$ % 20000))
@@ -43,25 +46,27 @@ same_screens() {
 }
 
 start h ./coiltxt --host 127.0.0.1:$PORT --name hoster
-tmux_wait_for "MAIN MENU" || fail "no main menu on the host"
-# 10 % lost, 5 % twice, 5 % overtaken, 20 % delayed up to 60 ms, each way.
+tmux_wait_for "MAIN MENU" "$WAIT" || fail "no main menu on the host"
+# 10 % lost, 5 % twice, 5 % overtaken, 20 % delayed up to 60 ms, each way. The relay outlives the
+# slowest run of the test (whose time ctest limits to 300 s): it is ended at the end.
 python3 "$NET/udp_relay.py" --listen $RELAY_PORT --to $PORT --seed 28 --drop 0.1 --dup 0.05 \
-    --reorder 0.05 --delay 0.2 --delay-ms 60 --seconds 150 --stats "$ROOT/relay" &
+    --reorder 0.05 --delay 0.2 --delay-ms 60 --seconds 300 --stats "$ROOT/relay" &
 RELAY=$!
 start a ./coiltxt --join 127.0.0.1:$RELAY_PORT --name alice
-tmux_wait_for "Waiting for the host" 20 || fail "the client through the relay shows no waiting screen"
+tmux_wait_for "Waiting for the host" "$WAIT" ||
+    fail "the client through the relay shows no waiting screen"
 
 use h
 tmux_keys 1
 for n in h a; do
     use "$n"
-    tmux_wait_row 1 "^┌─*┐$" 20 || fail "no arena on $n"
+    tmux_wait_row 1 "^┌─*┐$" "$WAIT" || fail "no arena on $n"
 done
 use a
 first=$(tmux_screen)
 tmux_keys j
 changed() { [ "$(tmux_screen)" != "$first" ]; }
-tmux_poll 20 changed || fail "the game did not start on the client"
+tmux_poll "$WAIT" changed || fail "the game did not start on the client"
 
 # Ten seconds of game seen from the client's side, its player steering now and then.
 python3 "$NET/picture_watch.py" "$SOCK_BASE-a" 10 >"$ROOT/watch" &
@@ -73,28 +78,29 @@ done
 wait "$WATCH"
 
 tmux_keys p
-tmux_poll 20 same_screens || fail "the arena paused by the client differs between the screens"
+tmux_poll "$WAIT" same_screens ||
+    fail "the arena paused by the client differs between the screens"
 use h
 paused=$(tmux_screen)
 tmux_keys p
 resumed() { [ "$(tmux_screen)" != "$paused" ]; }
-tmux_poll 20 resumed || fail "the host's p did not resume"
+tmux_poll "$WAIT" resumed || fail "the host's p did not resume"
 tmux_keys Escape
 for n in h a; do
     use "$n"
-    tmux_wait_for "Press Enter" 20 || fail "no end screen on $n"
+    tmux_wait_for "Press Enter" "$WAIT" || fail "no end screen on $n"
 done
-tmux_poll 20 same_screens || fail "the end screens differ"
+tmux_poll "$WAIT" same_screens || fail "the end screens differ"
 cmp -s "$ROOT/h/last.rec" "$ROOT/a/last.rec" || fail "the client's last.rec differs from the host's"
 
 use h
 tmux_keys Enter
-tmux_wait_for "MAIN MENU" || fail "the host is not back at its menu"
+tmux_wait_for "MAIN MENU" "$WAIT" || fail "the host is not back at its menu"
 tmux_keys 9
-status=$(tmux_wait_exit) || fail "the host did not end"
+status=$(tmux_wait_exit "$WAIT") || fail "the host did not end"
 [ "$status" = 0 ] || fail "host exit status $status"
 use a
-status=$(tmux_wait_exit 15) || fail "the client did not end after the host"
+status=$(tmux_wait_exit "$WAIT") || fail "the client did not end after the host"
 [ "$status" = 0 ] || fail "client exit status $status after the host ended"
 tmux_terminal_restored || fail "the client did not give the terminal back"
 
