@@ -17,6 +17,19 @@ start() {
     DIRS[$name]=$TMUX_DIR
 }
 
+# free_udp_ports N: N different UDP ports of 127.0.0.1 that nothing is bound to, as the system
+# hands them out, on one line. Ports worked out from the process id collide with those of a
+# test run at the same time (the next process id, its next port).
+free_udp_ports() {
+    python3 - "$1" <<'PY'
+import socket, sys
+socks = [socket.socket(socket.AF_INET, socket.SOCK_DGRAM) for _ in range(int(sys.argv[1]))]
+for s in socks:
+    s.bind(("127.0.0.1", 0))
+print(" ".join(str(s.getsockname()[1]) for s in socks))
+PY
+}
+
 # The key bytes of a recording's passes, one per line as hex.
 stream_keys() {
     python3 - "$1" <<'PY'

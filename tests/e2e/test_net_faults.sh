@@ -14,8 +14,7 @@ NET=$(cd "$(dirname "$0")/../net" && pwd)
 WAIT=${COIL_E2E_WAIT:-60}
 
 ROOT=$(mktemp -d)
-PORT=$((20000 + $$ % 20000))
-RELAY_PORT=$((PORT + 1))
+read -r PORT RELAY_PORT < <(free_udp_ports 2)
 SOCK_BASE="coil-e2e-netfault-$$"
 declare -A DIRS=()
 RELAY=
@@ -55,6 +54,7 @@ RELAY=$!
 start a ./coiltxt --join 127.0.0.1:$RELAY_PORT --name alice
 tmux_wait_for "Waiting for the host" "$WAIT" ||
     fail "the client through the relay shows no waiting screen"
+kill -0 "$RELAY" 2>/dev/null || fail "the relay did not start on port $RELAY_PORT"
 
 use h
 tmux_keys 1
