@@ -17,17 +17,22 @@ start() {
     DIRS[$name]=$TMUX_DIR
 }
 
-# free_udp_ports N: N different UDP ports of 127.0.0.1 that nothing is bound to, as the system
-# hands them out, on one line. Ports worked out from the process id collide with those of a
-# test run at the same time (the next process id, its next port).
-free_udp_ports() {
-    python3 - "$1" <<'PY'
-import socket, sys
-socks = [socket.socket(socket.AF_INET, socket.SOCK_DGRAM) for _ in range(int(sys.argv[1]))]
-for s in socks:
-    s.bind(("127.0.0.1", 0))
-print(" ".join(str(s.getsockname()[1]) for s in socks))
-PY
+# start_host NAME [ARG...]: coiltxt hosting on 127.0.0.1:PORT in NAME's terminal (with the
+# arguments given), once its main menu shows; status 1 when it does not within WAIT seconds.
+# PORT is picked at random below the range the system hands out to sockets that ask for no
+# port in particular (a relay's, the clients'), and picked again while a test run at the same
+# time holds it: a port worked out from the process id is the next test's next port.
+_host_up() { _tmux_screen_has "MAIN MENU" || _tmux_screen_has "cannot listen on UDP port"; }
+start_host() {
+    local name=$1 try
+    shift
+    for try in 1 2 3 4 5; do
+        PORT=$((20000 + RANDOM % 12000))
+        start "$name" ./coiltxt --host "127.0.0.1:$PORT" "$@"
+        tmux_poll "${WAIT:-20}" _host_up || return 1
+        _tmux_screen_has "MAIN MENU" && return 0
+    done
+    return 1
 }
 
 # The key bytes of a recording's passes, one per line as hex.

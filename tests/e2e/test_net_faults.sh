@@ -14,7 +14,6 @@ NET=$(cd "$(dirname "$0")/../net" && pwd)
 WAIT=${COIL_E2E_WAIT:-60}
 
 ROOT=$(mktemp -d)
-read -r PORT RELAY_PORT < <(free_udp_ports 2)
 SOCK_BASE="coil-e2e-netfault-$$"
 declare -A DIRS=()
 RELAY=
@@ -44,17 +43,19 @@ same_screens() {
     [ "$(tmux_screen)" = "$s" ]
 }
 
-start h ./coiltxt --host 127.0.0.1:$PORT --name hoster
-tmux_wait_for "MAIN MENU" "$WAIT" || fail "no main menu on the host"
+start_host h --name hoster || fail "no main menu on the host"
 # 10 % lost, 5 % twice, 5 % overtaken, 20 % delayed up to 60 ms, each way. The relay outlives the
-# slowest run of the test (whose time ctest limits to 300 s): it is ended at the end.
-python3 "$NET/udp_relay.py" --listen $RELAY_PORT --to $PORT --seed 28 --drop 0.1 --dup 0.05 \
-    --reorder 0.05 --delay 0.2 --delay-ms 60 --seconds 300 --stats "$ROOT/relay" &
+# slowest run of the test (whose time ctest limits to 300 s): it is ended at the end. Its port
+# is one the system hands out.
+python3 "$NET/udp_relay.py" --listen 0 --port-file "$ROOT/relay_port" --to "$PORT" --seed 28 \
+    --drop 0.1 --dup 0.05 --reorder 0.05 --delay 0.2 --delay-ms 60 --seconds 300 \
+    --stats "$ROOT/relay" &
 RELAY=$!
+tmux_poll "$WAIT" test -s "$ROOT/relay_port" || fail "the relay did not start"
+RELAY_PORT=$(cat "$ROOT/relay_port")
 start a ./coiltxt --join 127.0.0.1:$RELAY_PORT --name alice
 tmux_wait_for "Waiting for the host" "$WAIT" ||
     fail "the client through the relay shows no waiting screen"
-kill -0 "$RELAY" 2>/dev/null || fail "the relay did not start on port $RELAY_PORT"
 
 use h
 tmux_keys 1

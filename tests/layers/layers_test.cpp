@@ -196,8 +196,9 @@ std::vector<std::string> names(const std::vector<fs::path>& files) {
     return out;
 }
 
-// The project's own files, beside what builds in the tree make: the folders CMake configured
-// (dpkg-buildpackage's among them), which are found by their cache, not by their name.
+// What lies in a tree beside the project's own C++ files: folders CMake configured (found by
+// their cache, not by their name; dpkg-buildpackage's among them), npm packages, a hidden
+// folder, a file of another kind.
 const std::vector<std::string> BESIDE_THE_SOURCES = {
     "obj-x86_64-linux-gnu/CMakeCache.txt",
     "obj-x86_64-linux-gnu/CMakeFiles/3.25.1/CompilerIdCXX/CMakeCXXCompilerId.cpp",

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A faulty stretch of network between clients and a host, on 127.0.0.1 only.
 
-Listens on 127.0.0.1:LISTEN; each client address that sends to it gets a socket of its own
+Listens on 127.0.0.1:LISTEN (0: a port the system hands out, written to --port-file once
+bound); each client address that sends to it gets a socket of its own
 towards the host at 127.0.0.1:TO, so the host sees one peer per client. Every datagram, in
 either direction, is dropped, duplicated, held back so that later ones overtake it, or delayed,
 as a random sequence of the given seed decides. The relay stops by itself after --datagrams
@@ -10,9 +11,11 @@ NAME=VALUE lines.
 
   udp_relay.py --listen PORT --to PORT [--seed N] [--drop P] [--dup P] [--reorder P]
                [--delay P] [--delay-ms MS] [--datagrams N] [--seconds S] [--stats FILE]
+               [--port-file FILE]
 """
 import argparse
 import heapq
+import os
 import random
 import select
 import signal
@@ -36,12 +39,18 @@ def main():
     a.add_argument("--datagrams", type=int, default=200000)
     a.add_argument("--seconds", type=float, default=120)
     a.add_argument("--stats", default="")
+    a.add_argument("--port-file", default="")
     o = a.parse_args()
     o.seconds = min(o.seconds, 600)
 
     rng = random.Random(o.seed)
     front = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     front.bind((LOOPBACK, o.listen))
+    if o.port_file:
+        # Whole or not at all, for whoever polls for it.
+        with open(o.port_file + ".new", "w") as f:
+            f.write("%d\n" % front.getsockname()[1])
+        os.replace(o.port_file + ".new", o.port_file)
     host = (LOOPBACK, o.to)
     backs = {}  # client address -> its socket towards the host
     client_of = {}  # that socket -> the client address
