@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "arena/arena.h"
+#include "game/outcome.h"
+#include "game/passes.h"
 
 namespace rec {
 
@@ -20,8 +22,6 @@ constexpr const char* LAST_FILE = "last.rec";
 // Room for the passes of one game, reserved at its start so that recording never allocates
 // while the game runs; a game that outgrows it is not saved.
 constexpr std::size_t STREAM_CAPACITY = 4u << 20;
-// Key bytes one pass may read before its recording is given up.
-constexpr std::size_t PASS_CAPACITY = 4096;
 
 // Fixed texts of a replay, beside the strings file's (whose lines are all taken). The title
 // while the replay plays, while the viewer holds it, while it plays the passes in which the
@@ -62,14 +62,6 @@ struct Start {
     int16_t dlog[5] = {};
     // The grid as the walls file left it: 5 on a wall, 0 elsewhere.
     CO level = {};
-};
-
-// How the game ended, kept to check that a replay went the same way.
-struct Outcome {
-    uint32_t passes = 0;
-    int16_t deathi[5] = {}, fragi[5] = {};
-    bool td = false;
-    bool operator==(const Outcome&) const = default;
 };
 
 struct Recording {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "arena/arena.h"
 #include "game/game.h"
 #include "game/net/protocol.h"
 #include "netbuild.h"

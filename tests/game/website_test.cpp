@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "arena/arena.h"
 #include "game/game.h"
 #include "game/net/protocol.h"
 #include "game/net/website.h"
