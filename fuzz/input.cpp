@@ -32,8 +32,8 @@
 #include "files/settings.h"
 #include "files/strings.h"
 #include "fuzz/support.h"
-#include "game/game.h"
 #include "game/headless.h"
+#include "game/state.h"
 #include "tests/support/invariants.h"
 
 namespace {

@@ -1,3 +1,5 @@
+#include "game/input.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -5,8 +7,9 @@
 #include "bots/bots.h"
 #include "controls/controls.h"
 #include "files/settings.h"
-#include "game/game.h"
+#include "game/hooks.h"
 #include "game/record.h"
+#include "game/state.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 

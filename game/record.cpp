@@ -6,7 +6,6 @@
 #include "arena/arena.h"
 #include "draw/draw.h"
 #include "files/settings.h"
-#include "game/game.h"
 #include "platform/backend.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
@@ -395,17 +394,11 @@ void load(const std::string& name) {
     st.replay = true;
 }
 
-void replay() {
-    play();
-    show(st.left_early ? TITLE_LEFT : TITLE_ENDED);
-    end_screen();
-    if (!st.left_early && !(outcome_now() == st.r.outcome))
-        plat::fatal(1, "the replay went differently from the recorded game");
-}
-
 bool replaying() { return st.replay; }
 
-void play_live(const Start& start, bool (*more)(std::string& stream, Outcome& outcome),
+void show_end() { show(st.left_early ? TITLE_LEFT : TITLE_ENDED); }
+
+void load_live(const Start& start, bool (*more)(std::string& stream, Outcome& outcome),
                void (*keys)()) {
     st = State{};
     st.replay = true;
@@ -414,7 +407,9 @@ void play_live(const Start& start, bool (*more)(std::string& stream, Outcome& ou
     st.r.outcome.passes = UINT32_MAX;
     st.live_more = more;
     st.live_keys = keys;
-    play();
+}
+
+void unload_live() {
     st.live_more = nullptr;
     st.live_keys = nullptr;
     st.replay = false;

@@ -93,16 +93,15 @@ Outcome outcome_now();
 // Reads a recording for replay in this program; a file that cannot be read or replayed ends
 // the program with a report (tests: throws plat::Failure). Nothing is written.
 void load(const std::string& name);
-// Plays the loaded recording to its end screen as run_game does, without writing any file.
-void replay();
 bool replaying();
-// A replay of a game being played elsewhere (network play's client): its passes are appended
-// to the stream as they arrive. more is asked when the replay has played every pass it has;
-// it waits for at least one more and returns false when the game has ended, with its outcome
-// filled in. keys takes the viewer's keys in place of a replay's own. Runs play(); the
-// recording stays current() until the next game.
-void play_live(const Start& start, bool (*more)(std::string& stream, Outcome& outcome),
+// The replay's title on its end screen: ended, or left before its end.
+void show_end();
+// A replay of a game being played elsewhere, its passes to come (game/replay.h, play_live):
+// nothing loaded but its start; more and keys as play_live takes them. unload_live goes back to
+// recording once its game is over; the recording stays current() until the next game.
+void load_live(const Start& start, bool (*more)(std::string& stream, Outcome& outcome),
                void (*keys)());
+void unload_live();
 // The recording of the passes played so far, with the outcome as it stands (a game being
 // recorded or replayed); nothing is saved.
 Recording so_far();

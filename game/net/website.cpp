@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "arena/arena.h"
-#include "game/game.h"
 #include "game/net/protocol.h"
 #include "netbuild.h"
 

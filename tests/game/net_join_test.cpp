@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "game/game.h"
 #include "game/headless.h"
+#include "game/hooks.h"
 #include "game/net/protocol.h"
 #include "game/record.h"
 #include "platform/error.h"

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "arena/arena.h"
-#include "game/game.h"
 #include "game/net/protocol.h"
 #include "game/net/website.h"
 #include "platform/net/net.h"
