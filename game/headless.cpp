@@ -56,7 +56,7 @@ void stop_drawing() {
 // pause again.
 uint8_t nobodys_key() {
     auto free = [](int c) {
-        if (c == 27 || c == '/' || c == 'p') return false;
+        if (c == plat::CH_ESC || c == '/' || c == 'p') return false;
         for (int p = 1; p <= 4; ++p)
             if (cfg.KE[p].find(static_cast<char>(c)) != std::string::npos) return false;
         return true;

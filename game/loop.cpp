@@ -73,7 +73,7 @@ void game_setup() {
     disp.III = false;
     for (int i = 1; i <= 4; ++i) {
         arena.NV[i] = 3;
-        arena.DI[i] = 1;
+        arena.DI[i] = DIR_RIGHT;
         arena.NI[i] = 1;
     }
     GENERATE_MAP();
@@ -189,7 +189,7 @@ void end_screen() {
     do {
         c = plat::readkey();
         if (c == 0) c = plat::readkey();
-    } while (c != 13);
+    } while (c != plat::CH_ENTER);
 }
 
 void play() {

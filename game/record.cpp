@@ -160,10 +160,10 @@ void viewer_keys() {
             const char* was = st.shown;
             show(TITLE_HELD);
             do c = key();
-            while (c != 'p' && c != 27);
+            while (c != 'p' && c != plat::CH_ESC);
             show(was);
         }
-        if (c == 27) {
+        if (c == plat::CH_ESC) {
             arena.EXT = true;
             st.left_early = true;
         }
@@ -214,13 +214,8 @@ Start capture() {
     // since this start waits for the next one, and the arena was sized for the open screen.
     // (A game played with no screen keeps the setting.)
     if (!text_build) {
-        switch (max_x() + 1) {
-        case 640: s.rescode = 1; break;
-        case 800: s.rescode = 2; break;
-        case 1024: s.rescode = 3; break;
-        case 1280: s.rescode = 4; break;
-        default: break;
-        }
+        for (int16_t code = 1; code <= 4; ++code)
+            if (screen_size(code).w == max_x() + 1) s.rescode = code;
     }
     return s;
 }
@@ -343,13 +338,13 @@ Recording parse(const std::string& bytes, bool text) {
     // at. coiltxt always plays 80 x 49; coilgfx fits whole cells into the screen of the
     // recorded mode, above the score line (11 pixel rows), and never more cells than the grid
     // holds.
-    static const int width[5] = {0, 640, 800, 1024, 1280}, height[5] = {0, 480, 600, 768, 1024};
-    const bool mode =
-        s.rescode >= 1 && s.rescode <= 4 && 80 * s.es >= width[1] && 10 * s.es <= width[4];
-    const bool arena_fits =
-        s.text ? s.hm == 80 && s.vm == 49
-               : mode && s.hm >= 3 && s.vm >= 3 && s.hm * s.es <= width[s.rescode] &&
-                     s.vm * s.es <= height[s.rescode] - 11 && s.hm <= MAPW_GFX && s.vm <= MAPH_GFX;
+    const ScreenSize screen = screen_size(s.rescode);
+    const bool mode = s.rescode >= 1 && s.rescode <= 4 && 80 * s.es >= screen_size(1).w &&
+                      10 * s.es <= screen_size(4).w;
+    const bool arena_fits = s.text ? s.hm == 80 && s.vm == 49
+                                   : mode && s.hm >= 3 && s.vm >= 3 && s.hm * s.es <= screen.w &&
+                                         s.vm * s.es <= screen.h - 11 && s.hm <= MAPW_GFX &&
+                                         s.vm <= MAPH_GFX;
     const bool sound =
         s.nump >= 0 && s.nump <= 4 && s.nofbts >= 0 && s.nofbts <= 4 && mode && arena_fits;
     uint32_t recorded = 0;
@@ -561,7 +556,7 @@ void save_closed() {
     if (st.replay || !st.recording) return;
     // Esc read in the pass under way: its replay ends at the same point, having run the same
     // ticks. A close comes at a wait point, never halfway through an extended key.
-    if (st.pass_len < passes::PASS_CAPACITY) st.pass_keys[st.pass_len++] = 27;
+    if (st.pass_len < passes::PASS_CAPACITY) st.pass_keys[st.pass_len++] = plat::CH_ESC;
     else st.overflow = true;
     end_pass();
     save();
