@@ -1,6 +1,7 @@
 // coilgfx: the game in a window.
-#include "game/game.h"
+#include "game/main.h"
 #include "game/net/netplay.h"
+#include "game/pads.h"
 #include "platform/pads.h"
 #include "platform/sdl/sdl_backend.h"
 

@@ -1,5 +1,5 @@
 // coiltxt: the game on an 80 x 50 terminal.
-#include "game/game.h"
+#include "game/main.h"
 #include "game/net/netplay.h"
 #include "platform/term/term_backend.h"
 

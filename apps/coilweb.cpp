@@ -2,8 +2,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/game.h"
+#include "game/main.h"
 #include "game/net/netplay.h"
+#include "game/pads.h"
 #include "platform/error.h"
 #include "platform/pads.h"
 #include "platform/web/web_backend.h"

@@ -78,8 +78,8 @@ bool on_grid(int32_t x, int32_t y) {
 void PLACESNK(int16_t NP) {
     arena.NI[NP] = 3;
     arena.NV[NP] = 3;
-    arena.DI[NP] = 1;
-    arena.DLOG[NP] = 1;
+    arena.DI[NP] = DIR_RIGHT;
+    arena.DLOG[NP] = DIR_RIGHT;
     arena.DHEAD[NP] = false;
     arena.DHC[NP] = 0;
 
@@ -307,10 +307,10 @@ void PRISE1() {
             }
         };
         switch (food.DP) {
-        case 1: SUBPRC(-1, -1, 1); break;
-        case 2: SUBPRC(-1, -1, 0); break;
-        case 3: SUBPRC(1, -1, 1); break;
-        case 4: SUBPRC(-1, 1, 0); break;
+        case DIR_RIGHT: SUBPRC(-1, -1, 1); break;
+        case DIR_DOWN: SUBPRC(-1, -1, 0); break;
+        case DIR_LEFT: SUBPRC(1, -1, 1); break;
+        case DIR_UP: SUBPRC(-1, 1, 0); break;
         default: break;
         }
 
@@ -407,15 +407,15 @@ void TURN1(int16_t N) {
     if (arena.NI[N] > 1) {
         // Away from the new second segment; across a wrapped border this points the wrong way.
         if (py[1] == py[2]) {
-            if (px[1] < px[2]) arena.DI[N] = 3;
-            else if (px[1] > px[2]) arena.DI[N] = 1;
+            if (px[1] < px[2]) arena.DI[N] = DIR_LEFT;
+            else if (px[1] > px[2]) arena.DI[N] = DIR_RIGHT;
         } else if (py[1] > py[2]) {
-            arena.DI[N] = 2;
+            arena.DI[N] = DIR_DOWN;
         } else {
-            arena.DI[N] = 4;
+            arena.DI[N] = DIR_UP;
         }
     } else {
-        arena.DI[N] = static_cast<int16_t>(arena.DI[N] + 2 > 4 ? arena.DI[N] - 2 : arena.DI[N] + 2);
+        arena.DI[N] = opposite(arena.DI[N]);
     }
 }
 

@@ -15,13 +15,22 @@ typedef int16_t MAS[5][MAXSEG + 1];  // [player][segment 1..512], segment 1 is t
 // A snake never holds more segments than this, so a move never writes past entry 512.
 constexpr int16_t MAXLEN = 510;
 
-// The step of one cell in direction d (1 right, 2 down, 3 left, 4 up); no step for any other d.
+// Direction codes: of a snake's heading (DI), of the food's (DP, 0: still), of a heading asked
+// for under relative control (DLOG). Turning right adds one, round from up to right.
+constexpr int16_t DIR_RIGHT = 1, DIR_DOWN = 2, DIR_LEFT = 3, DIR_UP = 4;
+// The way back from direction d.
+constexpr int16_t opposite(int16_t d) {
+    return static_cast<int16_t>(d + 2 > DIR_UP ? d - 2 : d + 2);
+}
+
+// The step of one cell in direction d; no step for any other d.
 struct Step {
     int8_t dx, dy;
 };
 constexpr Step step_of(int d) {
+    // By direction code: none, right, down, left, up.
     constexpr Step STEPS[5] = {{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-    return d >= 1 && d <= 4 ? STEPS[d] : STEPS[0];
+    return d >= DIR_RIGHT && d <= DIR_UP ? STEPS[d] : STEPS[0];
 }
 
 // The smaller and the larger of two values, in the rules (`WALL`) and in the bots.
@@ -43,7 +52,7 @@ struct ArenaState {
     int16_t VM = 0;        // arena rows in use
     int16_t NI[5]{};       // nominal length
     int16_t NV[5]{};       // stored segments
-    int16_t DI[5]{};       // direction: 1 right, 2 down, 3 left, 4 up
+    int16_t DI[5]{};       // direction (DIR_RIGHT .. DIR_UP)
     bool LI[5]{};          // alive
     bool PRII[5]{};        // head reached the food last tick
     bool MOVED[5]{};       // moved in this tick

@@ -7,7 +7,7 @@
 #include "files/messages.h"
 #include "files/settings.h"
 #include "files/strings.h"
-#include "game/game.h"
+#include "game/state.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
 

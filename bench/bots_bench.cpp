@@ -5,7 +5,7 @@
 #include "arena/arena.h"
 #include "bots/bots.h"
 #include "files/settings.h"
-#include "game/game.h"
+#include "game/state.h"
 #include "platform/clock.h"
 
 namespace {

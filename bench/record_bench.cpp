@@ -15,8 +15,8 @@
 
 #include "bench/game_setup.h"
 #include "files/settings.h"
-#include "game/game.h"
 #include "game/headless.h"
+#include "game/loop.h"
 #include "game/record.h"
 #include "platform/clock.h"
 #include "platform/fake/fake.h"

@@ -15,8 +15,8 @@
 
 #include "bench/game_setup.h"
 #include "files/settings.h"
-#include "game/game.h"
 #include "game/headless.h"
+#include "game/state.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

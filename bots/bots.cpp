@@ -51,7 +51,7 @@ void GOTOMAP(int16_t X, int16_t Y) {
     uint8_t MP[5] = {};
     uint8_t TMIN = IMPOSSIBLE;
     const int hx = arena.PIX[bots.BPI][1], hy = arena.PIY[bots.BPI][1];
-    for (uint8_t I = 1; I <= 4; ++I) {
+    for (uint8_t I = DIR_RIGHT; I <= DIR_UP; ++I) {
         I2O(I);
         const int nx = hx + bots.DX, ny = hy + bots.DY;
         if (nx < 0 || nx >= arena.HM || ny < 0 || ny >= arena.VM) {
@@ -65,7 +65,7 @@ void GOTOMAP(int16_t X, int16_t Y) {
     }
     // Ties at random. A boxed-in bot (all four impossible) picks any of the four.
     do {
-        bots.IB = static_cast<uint8_t>(plat::random(4) + 1);
+        bots.IB = static_cast<uint8_t>(DIR_RIGHT + plat::random(4));
     } while (MP[bots.IB] != TMIN);
     bots.CB[bots.BPI] = bots.IB == arena.DI[bots.BPI] ? NOKEY : key_at(bots.BPI, key_pos(bots.IB));
 }

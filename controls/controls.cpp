@@ -12,7 +12,7 @@ const char* const DIRECT[5] = {"", "up", "left", "right", "down"};
 namespace {
 
 // Key position 1..4 steers direction POSDIR[pos]; direction d is steered by key position DIRPOS[d].
-constexpr int16_t POSDIR[5] = {0, 4, 3, 1, 2};
+constexpr int16_t POSDIR[5] = {0, DIR_UP, DIR_LEFT, DIR_RIGHT, DIR_DOWN};
 constexpr int DIRPOS[5] = {0, 3, 4, 2, 1};
 
 // A key string edited by hand may be shorter than four keys: a missing position holds no key.
@@ -24,7 +24,7 @@ bool has_pos(const std::string& s, int pos) {
 
 int16_t pos_to_dir(int pos) { return pos >= 1 && pos <= 4 ? POSDIR[pos] : 0; }
 
-int key_pos(int16_t dir) { return dir >= 1 && dir <= 4 ? DIRPOS[dir] : 0; }
+int key_pos(int16_t dir) { return dir >= DIR_RIGHT && dir <= DIR_UP ? DIRPOS[dir] : 0; }
 
 // The highest slot whose key string holds c; 0 when no key string holds it.
 int16_t WHKEY(char c) {
@@ -40,8 +40,8 @@ int16_t CONVERT(char& c) {
     auto CNV = [](int16_t d, char ch) -> int16_t {
         if (ch == 'l') --d;
         if (ch == 'r') ++d;
-        if (d == 0) d = 4;
-        if (d == 5) d = 1;
+        if (d == DIR_RIGHT - 1) d = DIR_UP;
+        if (d == DIR_UP + 1) d = DIR_RIGHT;
         return d;
     };
 

@@ -51,7 +51,7 @@ void READINT(int16_t& I) {
             disp.Y = YP;
             draw_color(15);
         }
-    } while (disp.CH != 13);
+    } while (disp.CH != plat::CH_ENTER);
 
     // A 32-bit conversion: anything above its range counts as 0; the low 16 bits are kept.
     int64_t v = 0;

@@ -11,16 +11,6 @@ Config cfg;
 
 namespace {
 
-// Reference width of the cell-size bounds for a resolution code.
-int ref_width(int16_t code) {
-    switch (code) {
-    case 2: return 800;
-    case 3: return 1024;
-    case 4: return 1280;
-    default: return 640;
-    }
-}
-
 int16_t num16(plat::TextIn& f) {
     int32_t v = f.read_int();
     f.skip_line();
@@ -57,7 +47,7 @@ void INIT() {
     // A resolution the menus cannot produce is taken as the first one, so that the cell size
     // always has bounds to be checked against.
     if (cfg.RESCODE < 1 || cfg.RESCODE > 4) cfg.RESCODE = 1;
-    const double w = ref_width(cfg.RESCODE);
+    const double w = screen_size(cfg.RESCODE).w;
     if (cfg.ES < w / 80 || cfg.ES > w / 10) cfg.ES = static_cast<int16_t>(std::lround(w / 40) + 3);
     cfg.KBUF = flag(f);
     cfg.KMODE = flag(f);

@@ -29,6 +29,19 @@ struct Config {
 };
 extern Config cfg;
 
+// The screen of a resolution code (RESCODE), in pixels; any code but 2..4 is 640 x 480.
+struct ScreenSize {
+    int16_t w, h;
+};
+constexpr ScreenSize screen_size(int16_t code) {
+    switch (code) {
+    case 2: return {800, 600};
+    case 3: return {1024, 768};
+    case 4: return {1280, 1024};
+    default: return {640, 480};
+    }
+}
+
 void INIT();
 void SCH();
 

@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (::cfg.NUMP > 4 || ::cfg.NOFBTS > 4) fuzz::fault("more than four players");
     if (::cfg.RESCODE < 1 || ::cfg.RESCODE > 4)
         fuzz::fault("resolution " + std::to_string(::cfg.RESCODE));
-    const int w[5] = {0, 640, 800, 1024, 1280};
-    if (::cfg.ES * 80 < w[::cfg.RESCODE] || ::cfg.ES * 10 > w[::cfg.RESCODE])
+    const int w = screen_size(::cfg.RESCODE).w;
+    if (::cfg.ES * 80 < w || ::cfg.ES * 10 > w)
         fuzz::fault("cell size " + std::to_string(::cfg.ES));
     for (int p = 1; p <= 4; ++p)
         if (::cfg.KE[p].size() > 255 || ::cfg.KE[p].find_first_of("\r\n\x1a") != std::string::npos)

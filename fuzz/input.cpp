@@ -32,8 +32,8 @@
 #include "files/settings.h"
 #include "files/strings.h"
 #include "fuzz/support.h"
-#include "game/game.h"
 #include "game/headless.h"
+#include "game/state.h"
 #include "tests/support/invariants.h"
 
 namespace {
@@ -76,7 +76,6 @@ char written_key(uint8_t b) { return static_cast<char>(b == 10 || b == 13 || b =
 
 // The game of the header: settings, the screen, the clock and whether it calibrates its delay.
 headless::Setup choose_settings(Input& in, bool& calibrate) {
-    static const int width[5] = {0, 640, 800, 1024, 1280}, height[5] = {0, 480, 600, 768, 1024};
     headless::Setup s;
 #ifdef COIL_TEXT_BUILD
     s.text = true;
@@ -97,7 +96,7 @@ headless::Setup choose_settings(Input& in, bool& calibrate) {
     s.screen = screen;
     c.NUMP = static_cast<int16_t>(hand ? (b0 >> 4) % 6 - 1 : 1 + (b0 >> 4) % 4);
     c.NOFBTS = static_cast<int16_t>(hand ? (b1 & 127) % 6 - 1 : (b1 & 127) % 5);
-    const int lo = (width[screen] + 79) / 80, hi = height[screen] / 10;
+    const int lo = (screen_size(screen).w + 79) / 80, hi = screen_size(screen).h / 10;
     c.ES = static_cast<int16_t>(lo + in.next() % (hi - lo + 1));
     const uint8_t sw = in.next();
     c.RC = sw & 1;

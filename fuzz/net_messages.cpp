@@ -55,11 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // A stream of any bytes is cut without reading past its end.
     uint32_t passes = 0;
     for (std::size_t at = 0, end = 0; at < in.size(); at = end) {
-        end = netp::cut_stream(in, at, netp::MAX_CHUNK, passes);
+        end = passes::cut(in, at, netp::MAX_CHUNK, passes);
         if (end > in.size()) fuzz::fault("a piece of a stream ends past it");
         if (end == at) break;
     }
-    const std::string merged = netp::merge_runs(in);
+    const std::string merged = passes::merge_runs(in);
     if (merged.size() > in.size() + 5) fuzz::fault("merging runs made a stream longer");
     return 0;
 }

@@ -12,7 +12,8 @@
 #include "files/settings.h"
 #include "files/strings.h"
 #include "fuzz/support.h"
-#include "game/game.h"
+#include "game/loop.h"
+#include "game/state.h"
 #include "platform/error.h"
 #include "platform/fake/fake.h"
 

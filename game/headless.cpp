@@ -4,8 +4,10 @@
 #include "draw/draw.h"
 #include "files/messages.h"
 #include "files/strings.h"
-#include "game/game.h"
+#include "game/input.h"
+#include "game/loop.h"
 #include "game/record.h"
+#include "game/state.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"
@@ -54,7 +56,7 @@ void stop_drawing() {
 // pause again.
 uint8_t nobodys_key() {
     auto free = [](int c) {
-        if (c == 27 || c == '/' || c == 'p') return false;
+        if (c == plat::CH_ESC || c == '/' || c == 'p') return false;
         for (int p = 1; p <= 4; ++p)
             if (cfg.KE[p].find(static_cast<char>(c)) != std::string::npos) return false;
         return true;
@@ -75,6 +77,7 @@ Config settings_of(const std::string& folder) {
 
 void prepare(const Setup& s) {
     if (!s.next_game) reset_all();
+    st = State{};
     text_build = s.text;
     set_clock(s);
     read_messages(s.folder);
@@ -88,7 +91,6 @@ void prepare(const Setup& s) {
     GRAPH_INIT();
     cfg.RESCODE = rescode;
     arena_size();
-    st.ticks = 0;
 }
 
 void start(const Setup& s) {
@@ -100,6 +102,7 @@ void start(const Setup& s) {
 
 void start_replay(const std::string& file, const Setup& s) {
     if (!s.next_game) reset_all();
+    st = State{};
     text_build = s.text;
     set_clock(s);
     read_messages(s.folder);
@@ -109,7 +112,6 @@ void start_replay(const std::string& file, const Setup& s) {
     GRAPH_INIT();
     game_setup();
     if (!s.draw) stop_drawing();
-    st.ticks = 0;
 }
 
 bool tick_part() {
@@ -188,7 +190,5 @@ void finish() {
     if (st.fake_clock) plat::use_fake_clock(false);
     st.fake_clock = false;
 }
-
-void reset() { st = State{}; }
 
 }  // namespace headless

@@ -95,7 +95,4 @@ bool save_recording();
 // The screen closed and the fake clock given up; the game's state stays to be read.
 void finish();
 
-// Program-start values of the headless game's own counts.
-void reset();
-
 }  // namespace headless

@@ -1,12 +1,14 @@
+#include "game/input.h"
+
 #include <algorithm>
-#include <cstdlib>
 
 #include "arena/arena.h"
 #include "bots/bots.h"
 #include "controls/controls.h"
 #include "files/settings.h"
-#include "game/game.h"
+#include "game/hooks.h"
 #include "game/record.h"
+#include "game/state.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 
@@ -48,15 +50,15 @@ void read_keyboard() {
         game.CH1 = static_cast<char>(rec::read_key());
         if (game.CH1 == 'p' && !game.BBLL) game.PAUSE = true;
         game.BBLL = false;
-        if (game.CH1 == 27) arena.EXT = true;
+        if (game.CH1 == plat::CH_ESC) arena.EXT = true;
         if (game.CH1 == '/') food.WW = true;
         if (game.CH1 == 0) {
             game.CH1 = static_cast<char>(rec::read_key());
             switch (static_cast<uint8_t>(game.CH1)) {
-            case 72: food.DP = 4; break;
-            case 75: food.DP = 3; break;
-            case 77: food.DP = 1; break;
-            case 80: food.DP = 2; break;
+            case plat::SC_UP: food.DP = DIR_UP; break;
+            case plat::SC_LEFT: food.DP = DIR_LEFT; break;
+            case plat::SC_RIGHT: food.DP = DIR_RIGHT; break;
+            case plat::SC_DOWN: food.DP = DIR_DOWN; break;
             default: break;
             }
         }
@@ -100,7 +102,7 @@ void turn_snakes() {
             std::size_t q = cfg.KE[i].find(key);
             if (q == std::string::npos || q >= 4) continue;
             int16_t d = pos_to_dir(static_cast<int>(q) + 1);
-            if (std::abs(arena.DI[i] - d) != 2) {
+            if (d != opposite(arena.DI[i])) {
                 arena.DI[i] = d;
             } else if (arena.DHEAD[i]) {
                 TURN1(i);

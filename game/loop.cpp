@@ -1,4 +1,7 @@
+#include "game/loop.h"
+
 #include <algorithm>
+#include <cmath>
 
 #include "arena/arena.h"
 #include "bots/bots.h"
@@ -7,10 +10,33 @@
 #include "files/messages.h"
 #include "files/settings.h"
 #include "files/strings.h"
-#include "game/game.h"
+#include "game/hooks.h"
+#include "game/input.h"
 #include "game/record.h"
+#include "game/state.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/pads.h"
+
+void arena_size() {
+    if (text_build) {
+        arena.HM = 80;
+        arena.VM = 49;
+    } else {
+        arena.HM = static_cast<int16_t>((max_x() + 1) / cfg.ES);
+        arena.VM = static_cast<int16_t>((max_y() - 10) / cfg.ES);
+        // Large cells at 1280 x 1024 would give more rows than the grid holds, and the small
+        // cells of 640 x 480, kept when that resolution waits for the next start, more columns.
+        if (arena.VM > MAPH_GFX) arena.VM = MAPH_GFX;
+        if (arena.HM > MAPW_GFX) arena.HM = MAPW_GFX;
+    }
+}
+
+int32_t round_delay(double d) {
+    // nearbyint rounds halves to even in the default rounding mode.
+    const double r = std::nearbyint(d);
+    return static_cast<int32_t>(std::clamp(r, double{INT32_MIN}, double{INT32_MAX}));
+}
 
 void game_setup() {
     CLR(0);
@@ -47,7 +73,7 @@ void game_setup() {
     disp.III = false;
     for (int i = 1; i <= 4; ++i) {
         arena.NV[i] = 3;
-        arena.DI[i] = 1;
+        arena.DI[i] = DIR_RIGHT;
         arena.NI[i] = 1;
     }
     GENERATE_MAP();
@@ -163,7 +189,7 @@ void end_screen() {
     do {
         c = plat::readkey();
         if (c == 0) c = plat::readkey();
-    } while (c != 13);
+    } while (c != plat::CH_ENTER);
 }
 
 void play() {

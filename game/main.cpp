@@ -1,11 +1,15 @@
+#include "game/main.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "arena/arena.h"
 #include "draw/draw.h"
-#include "game/game.h"
+#include "game/hooks.h"
+#include "game/menu.h"
 #include "game/record.h"
+#include "game/replay.h"
 #include "platform/backend.h"
 #include "platform/error.h"
 #include "version.h"

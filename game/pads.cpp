@@ -1,6 +1,9 @@
+#include "game/pads.h"
+
 #include "files/settings.h"
-#include "game/game.h"
+#include "game/hooks.h"
 #include "game/record.h"
+#include "game/state.h"
 
 namespace {
 

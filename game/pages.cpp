@@ -1,10 +1,13 @@
+#include "game/pages.h"
+
 #include "arena/arena.h"
 #include "controls/controls.h"
 #include "draw/draw.h"
 #include "files/messages.h"
 #include "files/settings.h"
 #include "files/strings.h"
-#include "game/game.h"
+#include "game/hooks.h"
+#include "game/prompts.h"
 #include "platform/keyboard.h"
 #include "platform/pads.h"
 

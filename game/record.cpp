@@ -6,8 +6,8 @@
 #include "arena/arena.h"
 #include "draw/draw.h"
 #include "files/settings.h"
-#include "game/game.h"
 #include "platform/backend.h"
+#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/dosfile.h"
 #include "platform/error.h"
@@ -44,7 +44,7 @@ struct State {
     // Recording: the game outgrew its room and is not saved; the key bytes of the pass under
     // way; empty passes not yet written.
     bool overflow = false;
-    std::array<uint8_t, PASS_CAPACITY> pass_keys{};
+    std::array<uint8_t, passes::PASS_CAPACITY> pass_keys{};
     std::size_t pass_len = 0;
     uint32_t empty_run = 0;
     // Replay: where the stream stands, the rest of the pass under way, and whether the viewer
@@ -62,101 +62,23 @@ struct State {
 };
 State st;
 
-// ---- Bytes: little-endian integers, LEB128 counts, a CRC-32 over the whole file (crc32).
-
-// Appends to a string whose room is reserved; false when the room would be exceeded.
-bool put_count(std::string& out, uint32_t v) {
-    char b[5];
-    int n = 0;
-    do {
-        b[n] = static_cast<char>(v & 0x7F);
-        v >>= 7;
-        if (v) b[n] = static_cast<char>(b[n] | 0x80);
-        ++n;
-    } while (v);
-    if (out.size() + n > out.capacity()) return false;
-    out.append(b, n);
+// Appends a count to a string whose room is reserved; false when the room would be exceeded.
+bool put_in_room(std::string& out, uint32_t v) {
+    if (out.size() + plat::count_size(v) > out.capacity()) return false;
+    plat::put_count(out, v);
     return true;
 }
 
-class Writer {
-public:
-    void u8(uint8_t v) { s += static_cast<char>(v); }
-    void u16(uint16_t v) { u8(v & 0xFF), u8(v >> 8); }
-    void i16(int16_t v) { u16(static_cast<uint16_t>(v)); }
-    void u32(uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); }
-    void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
-    void flag(bool b) { u8(b ? 1 : 0); }
-    void text(const std::string& t) {
-        u8(static_cast<uint8_t>(t.size()));
-        s += t;
-    }
-    void count(uint32_t v) {
-        s.reserve(s.size() + 5);
-        put_count(s, v);
-    }
-    std::string s;
-};
+// A text of a recording: its length byte, then its bytes.
+void put_text(plat::ByteWriter& w, const std::string& t) {
+    w.u8(static_cast<uint8_t>(t.size()));
+    w.bytes(t);
+}
 
-class Reader {
-public:
-    Reader(const std::string& b, std::size_t end) : s(b), n(end) {}
-    uint8_t u8() {
-        if (p >= n) throw Refusal{DAMAGED};
-        return static_cast<uint8_t>(s[p++]);
-    }
-    uint16_t u16() {
-        const uint16_t lo = u8();
-        return static_cast<uint16_t>(lo | u8() << 8);
-    }
-    int16_t i16() { return static_cast<int16_t>(u16()); }
-    uint32_t u32() {
-        const uint32_t lo = u16();
-        return lo | static_cast<uint32_t>(u16()) << 16;
-    }
-    int32_t i32() { return static_cast<int32_t>(u32()); }
-    bool flag() {
-        const uint8_t v = u8();
-        if (v > 1) throw Refusal{DAMAGED};
-        return v == 1;
-    }
-    std::string text() {
-        const std::size_t len = u8();
-        if (n - p < len) throw Refusal{DAMAGED};
-        p += len;
-        return s.substr(p - len, len);
-    }
-    uint32_t count() { return read_count(s, p, n); }
-    std::string bytes(std::size_t len) {
-        if (n - p < len) throw Refusal{DAMAGED};
-        p += len;
-        return s.substr(p - len, len);
-    }
-    bool at_end() const { return p == n; }
-
-    // A LEB128 count of at most 32 bits at pos of s (which ends at end).
-    static uint32_t read_count(const std::string& s, std::size_t& pos, std::size_t end) {
-        uint64_t v = 0;
-        for (int shift = 0; shift < 35; shift += 7) {
-            if (pos >= end) throw Refusal{DAMAGED};
-            const uint8_t b = static_cast<uint8_t>(s[pos++]);
-            v |= static_cast<uint64_t>(b & 0x7F) << shift;
-            if (!(b & 0x80)) {
-                if (v > UINT32_MAX) throw Refusal{DAMAGED};
-                return static_cast<uint32_t>(v);
-            }
-        }
-        throw Refusal{DAMAGED};
-    }
-
-private:
-    const std::string& s;
-    std::size_t n;
-    std::size_t p = 0;
-};
+std::string get_text(plat::ByteReader& r) { return std::string(r.bytes(r.u8())); }
 
 // The grid in runs of equal cells, column by column.
-void put_level(Writer& w, const CO& level) {
+void put_level(plat::ByteWriter& w, const CO& level) {
     const uint8_t* c = &level[0][0];
     const std::size_t cells = sizeof(CO);
     for (std::size_t i = 0; i < cells;) {
@@ -168,7 +90,7 @@ void put_level(Writer& w, const CO& level) {
     }
 }
 
-void get_level(Reader& r, CO& level) {
+void get_level(plat::ByteReader& r, CO& level) {
     uint8_t* c = &level[0][0];
     const std::size_t cells = sizeof(CO);
     for (std::size_t i = 0; i < cells;) {
@@ -180,32 +102,9 @@ void get_level(Reader& r, CO& level) {
     }
 }
 
-// ---- The pass stream. A count 2n (n >= 1) stands for n passes without keys; a count 2k + 1
-// (k >= 1) for one pass that read the k key bytes that follow it.
-
-// Walks a stream and counts its passes; a malformed one is damage.
-uint32_t count_passes(const std::string& s) {
-    std::size_t pos = 0;
-    uint64_t passes = 0;
-    while (pos < s.size()) {
-        const uint32_t v = Reader::read_count(s, pos, s.size());
-        if (v == 0) throw Refusal{DAMAGED};
-        if (v % 2 == 0) {
-            passes += v / 2;
-        } else {
-            const uint32_t k = v / 2;
-            if (k == 0 || k > PASS_CAPACITY || s.size() - pos < k) throw Refusal{DAMAGED};
-            pos += k;
-            ++passes;
-        }
-        if (passes > UINT32_MAX) throw Refusal{DAMAGED};
-    }
-    return static_cast<uint32_t>(passes);
-}
-
 bool flush_run() {
     if (st.empty_run == 0) return true;
-    const bool ok = put_count(st.r.stream, 2 * st.empty_run);
+    const bool ok = put_in_room(st.r.stream, 2 * st.empty_run);
     st.empty_run = 0;
     return ok;
 }
@@ -222,14 +121,14 @@ void next_pass() {
         arena.EXT = true;
         return;
     }
-    if (st.pos >= s.size()) return;
-    const uint32_t v = Reader::read_count(s, st.pos, s.size());
-    if (v % 2 == 0) {
-        st.run_left = v / 2 - 1;
+    passes::Item it;
+    // The stream was checked as it came in: whole counts and their keys.
+    if (st.pos >= s.size() || !passes::next(s, st.pos, it)) return;
+    if (it.keys.empty()) {
+        st.run_left = it.passes - 1;
     } else {
-        st.keys_at = st.pos;
-        st.keys_left = v / 2;
-        st.pos += st.keys_left;
+        st.keys_at = static_cast<std::size_t>(it.keys.data() - s.data());
+        st.keys_left = it.keys.size();
     }
 }
 
@@ -261,10 +160,10 @@ void viewer_keys() {
             const char* was = st.shown;
             show(TITLE_HELD);
             do c = key();
-            while (c != 'p' && c != 27);
+            while (c != 'p' && c != plat::CH_ESC);
             show(was);
         }
-        if (c == 27) {
+        if (c == plat::CH_ESC) {
             arena.EXT = true;
             st.left_early = true;
         }
@@ -315,13 +214,8 @@ Start capture() {
     // since this start waits for the next one, and the arena was sized for the open screen.
     // (A game played with no screen keeps the setting.)
     if (!text_build) {
-        switch (max_x() + 1) {
-        case 640: s.rescode = 1; break;
-        case 800: s.rescode = 2; break;
-        case 1024: s.rescode = 3; break;
-        case 1280: s.rescode = 4; break;
-        default: break;
-        }
+        for (int16_t code = 1; code <= 4; ++code)
+            if (screen_size(code).w == max_x() + 1) s.rescode = code;
     }
     return s;
 }
@@ -337,9 +231,10 @@ std::string program(bool text) { return text ? "coiltxt" : "coilgfx"; }
 }  // namespace
 
 std::string encode(const Recording& r) {
-    Writer w;
+    std::string out;
+    plat::ByteWriter w(out);
     const Start& s = r.start;
-    w.s.append(MAGIC, sizeof MAGIC);
+    w.bytes({MAGIC, sizeof MAGIC});
     w.u16(FORMAT_VERSION);
     w.flag(s.text);
     w.u16(s.ncycles);
@@ -348,7 +243,7 @@ std::string encode(const Recording& r) {
     w.i16(s.nofbts);
     w.i16(s.flp_i);
     w.i16(s.es);
-    for (int p = 1; p <= 4; ++p) w.text(s.ke[p]);
+    for (int p = 1; p <= 4; ++p) put_text(w, s.ke[p]);
     w.flag(s.hl);
     w.flag(s.hs);
     w.flag(s.rp);
@@ -375,24 +270,16 @@ std::string encode(const Recording& r) {
     }
     put_level(w, s.level);
     w.u32(static_cast<uint32_t>(r.stream.size()));
-    w.s += r.stream;
-    const Outcome& o = r.outcome;
-    w.u32(o.passes);
-    for (int p = 1; p <= 4; ++p) {
-        w.i16(o.deathi[p]);
-        w.i16(o.fragi[p]);
-    }
-    w.flag(o.td);
-    w.u32(crc32(w.s, w.s.size()));
-    return w.s;
+    w.bytes(r.stream);
+    put_outcome(w, r.outcome);
+    w.u32(crc32(out, out.size()));
+    return out;
 }
 
 Recording parse(const std::string& bytes, bool text) {
     if (bytes.size() < sizeof MAGIC + 2 || bytes.compare(0, sizeof MAGIC, MAGIC, sizeof MAGIC) != 0)
         throw Refusal{"it is not a recorded game"};
-    Reader head(bytes, bytes.size());
-    for (std::size_t i = 0; i < sizeof MAGIC; ++i) head.u8();
-    const uint16_t version = head.u16();
+    const uint16_t version = plat::ByteReader(bytes, sizeof MAGIC).u16();
     if (version > FORMAT_VERSION)
         throw Refusal{"it was recorded in format " + std::to_string(version) +
                       ", newer than this program reads (" + std::to_string(FORMAT_VERSION) + ")"};
@@ -402,11 +289,11 @@ Recording parse(const std::string& bytes, bool text) {
     for (int i = 3; i >= 0; --i) sum = sum << 8 | static_cast<uint8_t>(bytes[body + i]);
     if (sum != crc32(bytes, body)) throw Refusal{DAMAGED};
 
-    Reader r(bytes, body);
-    for (std::size_t i = 0; i < sizeof MAGIC + 2; ++i) r.u8();
+    plat::ByteReader r(std::string_view(bytes).substr(0, body), sizeof MAGIC + 2);
     Recording out;
     Start& s = out.start;
     s.text = r.flag();
+    if (!r.ok) throw Refusal{DAMAGED};
     if (s.text != text)
         throw Refusal{"it was recorded by " + program(s.text) + ", not by " + program(text)};
     s.ncycles = r.u16();
@@ -415,7 +302,7 @@ Recording parse(const std::string& bytes, bool text) {
     s.nofbts = r.i16();
     s.flp_i = r.i16();
     s.es = r.i16();
-    for (int p = 1; p <= 4; ++p) s.ke[p] = r.text();
+    for (int p = 1; p <= 4; ++p) s.ke[p] = get_text(r);
     s.hl = r.flag();
     s.hs = r.flag();
     s.rp = r.flag();
@@ -442,14 +329,8 @@ Recording parse(const std::string& bytes, bool text) {
     }
     get_level(r, s.level);
     out.stream = r.bytes(r.u32());
-    Outcome& o = out.outcome;
-    o.passes = r.u32();
-    for (int p = 1; p <= 4; ++p) {
-        o.deathi[p] = r.i16();
-        o.fragi[p] = r.i16();
-    }
-    o.td = r.flag();
-    if (!r.at_end()) throw Refusal{DAMAGED};
+    const Outcome& o = out.outcome = get_outcome(r);
+    if (!r.done()) throw Refusal{DAMAGED};
     // Values no game of this program can have: the players, the screen mode, a cell size as
     // the settings file takes it for one of the modes (the one chosen for the next start, which
     // need not be the screen the game was played on), an arena as the program sizes it, and
@@ -457,16 +338,18 @@ Recording parse(const std::string& bytes, bool text) {
     // at. coiltxt always plays 80 x 49; coilgfx fits whole cells into the screen of the
     // recorded mode, above the score line (11 pixel rows), and never more cells than the grid
     // holds.
-    static const int width[5] = {0, 640, 800, 1024, 1280}, height[5] = {0, 480, 600, 768, 1024};
-    const bool mode =
-        s.rescode >= 1 && s.rescode <= 4 && 80 * s.es >= width[1] && 10 * s.es <= width[4];
-    const bool arena_fits =
-        s.text ? s.hm == 80 && s.vm == 49
-               : mode && s.hm >= 3 && s.vm >= 3 && s.hm * s.es <= width[s.rescode] &&
-                     s.vm * s.es <= height[s.rescode] - 11 && s.hm <= MAPW_GFX && s.vm <= MAPH_GFX;
+    const ScreenSize screen = screen_size(s.rescode);
+    const bool mode = s.rescode >= 1 && s.rescode <= 4 && 80 * s.es >= screen_size(1).w &&
+                      10 * s.es <= screen_size(4).w;
+    const bool arena_fits = s.text ? s.hm == 80 && s.vm == 49
+                                   : mode && s.hm >= 3 && s.vm >= 3 && s.hm * s.es <= screen.w &&
+                                         s.vm * s.es <= screen.h - 11 && s.hm <= MAPW_GFX &&
+                                         s.vm <= MAPH_GFX;
     const bool sound =
         s.nump >= 0 && s.nump <= 4 && s.nofbts >= 0 && s.nofbts <= 4 && mode && arena_fits;
-    if (!sound || count_passes(out.stream) != o.passes) throw Refusal{DAMAGED};
+    uint32_t recorded = 0;
+    if (!sound || !passes::count(out.stream, recorded) || recorded != o.passes)
+        throw Refusal{DAMAGED};
     // The set-up clears the arena before the walls file is laid: only walls can stand there.
     // Beyond it the grid may keep what an earlier, larger arena left.
     // coiltxt never uses column 0 and row 0.
@@ -506,17 +389,11 @@ void load(const std::string& name) {
     st.replay = true;
 }
 
-void replay() {
-    play();
-    show(st.left_early ? TITLE_LEFT : TITLE_ENDED);
-    end_screen();
-    if (!st.left_early && !(outcome_now() == st.r.outcome))
-        plat::fatal(1, "the replay went differently from the recorded game");
-}
-
 bool replaying() { return st.replay; }
 
-void play_live(const Start& start, bool (*more)(std::string& stream, Outcome& outcome),
+void show_end() { show(st.left_early ? TITLE_LEFT : TITLE_ENDED); }
+
+void load_live(const Start& start, bool (*more)(std::string& stream, Outcome& outcome),
                void (*keys)()) {
     st = State{};
     st.replay = true;
@@ -525,7 +402,9 @@ void play_live(const Start& start, bool (*more)(std::string& stream, Outcome& ou
     st.r.outcome.passes = UINT32_MAX;
     st.live_more = more;
     st.live_keys = keys;
-    play();
+}
+
+void unload_live() {
     st.live_more = nullptr;
     st.live_keys = nullptr;
     st.replay = false;
@@ -537,25 +416,11 @@ Recording so_far() {
     r.outcome = outcome_now();
     if (st.replay) {
         // A live replay's stream may hold passes that have come but are not played yet.
-        uint32_t n = st.passes;
-        std::size_t pos = 0;
-        while (n > 0 && pos < st.r.stream.size()) {
-            const uint32_t v = Reader::read_count(st.r.stream, pos, st.r.stream.size());
-            if (v % 2 == 0) {
-                const uint32_t run = std::min(v / 2, n);
-                put_count(r.stream, 2 * run);
-                n -= run;
-                continue;
-            }
-            put_count(r.stream, v);
-            r.stream.append(st.r.stream, pos, v / 2);
-            pos += v / 2;
-            --n;
-        }
+        r.stream = passes::first(st.r.stream, st.passes);
         return r;
     }
     r.stream = st.r.stream;
-    if (st.empty_run > 0) put_count(r.stream, 2 * st.empty_run);
+    if (st.empty_run > 0) passes::append_empty(r.stream, st.empty_run);
     return r;
 }
 
@@ -651,7 +516,7 @@ uint8_t read_key() {
         return static_cast<uint8_t>(st.r.stream[st.keys_at++]);
     }
     const uint8_t c = plat::readkey();
-    if (st.pass_len < PASS_CAPACITY) st.pass_keys[st.pass_len++] = c;
+    if (st.pass_len < passes::PASS_CAPACITY) st.pass_keys[st.pass_len++] = c;
     else st.overflow = true;
     return c;
 }
@@ -671,7 +536,7 @@ void end_pass() {
         return;
     }
     std::string& s = st.r.stream;
-    st.overflow = !flush_run() || !put_count(s, static_cast<uint32_t>(2 * st.pass_len + 1)) ||
+    st.overflow = !flush_run() || !put_in_room(s, static_cast<uint32_t>(2 * st.pass_len + 1)) ||
                   s.size() + st.pass_len > s.capacity();
     if (!st.overflow) s.append(reinterpret_cast<const char*>(st.pass_keys.data()), st.pass_len);
     st.pass_len = 0;
@@ -691,7 +556,7 @@ void save_closed() {
     if (st.replay || !st.recording) return;
     // Esc read in the pass under way: its replay ends at the same point, having run the same
     // ticks. A close comes at a wait point, never halfway through an extended key.
-    if (st.pass_len < PASS_CAPACITY) st.pass_keys[st.pass_len++] = 27;
+    if (st.pass_len < passes::PASS_CAPACITY) st.pass_keys[st.pass_len++] = plat::CH_ESC;
     else st.overflow = true;
     end_pass();
     save();

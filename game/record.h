@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "arena/arena.h"
+#include "game/outcome.h"
+#include "game/passes.h"
 
 namespace rec {
 
@@ -20,8 +22,6 @@ constexpr const char* LAST_FILE = "last.rec";
 // Room for the passes of one game, reserved at its start so that recording never allocates
 // while the game runs; a game that outgrows it is not saved.
 constexpr std::size_t STREAM_CAPACITY = 4u << 20;
-// Key bytes one pass may read before its recording is given up.
-constexpr std::size_t PASS_CAPACITY = 4096;
 
 // Fixed texts of a replay, beside the strings file's (whose lines are all taken). The title
 // while the replay plays, while the viewer holds it, while it plays the passes in which the
@@ -64,14 +64,6 @@ struct Start {
     CO level = {};
 };
 
-// How the game ended, kept to check that a replay went the same way.
-struct Outcome {
-    uint32_t passes = 0;
-    int16_t deathi[5] = {}, fragi[5] = {};
-    bool td = false;
-    bool operator==(const Outcome&) const = default;
-};
-
 struct Recording {
     Start start;
     // The passes: see docs/recording.md.
@@ -101,16 +93,15 @@ Outcome outcome_now();
 // Reads a recording for replay in this program; a file that cannot be read or replayed ends
 // the program with a report (tests: throws plat::Failure). Nothing is written.
 void load(const std::string& name);
-// Plays the loaded recording to its end screen as run_game does, without writing any file.
-void replay();
 bool replaying();
-// A replay of a game being played elsewhere (network play's client): its passes are appended
-// to the stream as they arrive. more is asked when the replay has played every pass it has;
-// it waits for at least one more and returns false when the game has ended, with its outcome
-// filled in. keys takes the viewer's keys in place of a replay's own. Runs play(); the
-// recording stays current() until the next game.
-void play_live(const Start& start, bool (*more)(std::string& stream, Outcome& outcome),
+// The replay's title on its end screen: ended, or left before its end.
+void show_end();
+// A replay of a game being played elsewhere, its passes to come (game/replay.h, play_live):
+// nothing loaded but its start; more and keys as play_live takes them. unload_live goes back to
+// recording once its game is over; the recording stays current() until the next game.
+void load_live(const Start& start, bool (*more)(std::string& stream, Outcome& outcome),
                void (*keys)());
+void unload_live();
 // The recording of the passes played so far, with the outcome as it stands (a game being
 // recorded or replayed); nothing is saved.
 Recording so_far();

@@ -1,10 +1,11 @@
+#include "game/state.h"
+
 #include "arena/arena.h"
 #include "bots/bots.h"
 #include "draw/draw.h"
 #include "files/settings.h"
 #include "files/strings.h"
-#include "game/game.h"
-#include "game/headless.h"
+#include "game/hooks.h"
 #include "game/record.h"
 #include "platform/keyboard.h"
 
@@ -20,7 +21,6 @@ void reset_all() {
     reset_bots();
     reset_game();
     rec::reset();
-    headless::reset();
     reset_display();
     plat::clear_keys();
 }

@@ -63,7 +63,7 @@ inline void plot(int x, int y, uint8_t c) {
 
 }  // namespace
 
-const uint32_t PALETTE[16] = {
+const uint32_t PALETTE[COLOURS] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
@@ -95,9 +95,9 @@ int height() { return st.h; }
 int maxx() { return st.w - 1; }
 int maxy() { return st.h - 1; }
 
-void setcolor(int c) { st.color = static_cast<uint8_t>(c & 15); }
+void setcolor(int c) { st.color = static_cast<uint8_t>(c & (COLOURS - 1)); }
 int getcolor() { return st.color; }
-void setfillcolor(int c) { st.fill = static_cast<uint8_t>(c & 15); }
+void setfillcolor(int c) { st.fill = static_cast<uint8_t>(c & (COLOURS - 1)); }
 int getfillcolor() { return st.fill; }
 void setdashed(bool on) { st.dash = on; }
 bool dashed() { return st.dash; }
@@ -108,7 +108,7 @@ uint8_t getpixel(int x, int y) {
 }
 
 void putpixel(int x, int y, int c) {
-    plot(x, y, static_cast<uint8_t>(c & 15));
+    plot(x, y, static_cast<uint8_t>(c & (COLOURS - 1)));
     add_dirty(x, y, x, y);
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/colours.h"
+
 namespace plat::gfx {
 
 struct Rect {
@@ -12,7 +14,7 @@ struct Rect {
 };
 
 // The standard 16-colour set as 0xRRGGBB.
-extern const uint32_t PALETTE[16];
+extern const uint32_t PALETTE[COLOURS];
 
 // The dashed line style: bit 15 - (k mod 16) tells whether pixel k of a line, counted from its
 // first end, is set; five pixels drawn, three left alone, over and over.
@@ -27,7 +29,7 @@ int height();
 int maxx();  // largest pixel column
 int maxy();  // largest pixel row
 
-// Colours are taken modulo 16: the screen holds only the 16-colour set.
+// Colours are taken modulo COLOURS: the screen holds only the 16-colour set.
 void setcolor(int c);  // drawing colour: lines and text
 int getcolor();
 void setfillcolor(int c);  // solid fill colour of bar

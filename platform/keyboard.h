@@ -52,6 +52,8 @@ bool keypressed_wait(int ms);
 // the terminal, ends it at once, so a long wait costs no time; it keeps a program idling in a
 // menu from waking up many times a second.
 constexpr int KEY_WAIT_MS = 500;
+// The key bytes of Enter and Esc.
+constexpr uint8_t CH_ENTER = 13, CH_ESC = 27;
 // The next byte of the queue; waits for a key when the queue is empty.
 uint8_t readkey();
 

@@ -47,8 +47,8 @@ void pad_press(int seat, PadButton b) {
     const int16_t p = pad_player(seat);
     if (p == 0) return;
     switch (b) {
-    case PadButton::start: push_key(st.in_game ? 'p' : 13); return;
-    case PadButton::back: push_key(27); return;
+    case PadButton::start: push_key(st.in_game ? 'p' : CH_ENTER); return;
+    case PadButton::back: push_key(CH_ESC); return;
     default: break;
     }
     if (!st.in_game) return;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/colours.h"
+
 namespace plat::txt {
 
 namespace {
@@ -54,7 +56,7 @@ void open() {
 void close() { st.opened = false; }
 bool is_open() { return st.opened; }
 
-void textcolor(int c) { st.color = static_cast<uint8_t>(c & 0x0F); }
+void textcolor(int c) { st.color = static_cast<uint8_t>(c & (COLOURS - 1)); }
 int textcolor() { return st.color; }
 
 void clrscr() {

@@ -18,6 +18,7 @@
 #include <string>
 #include <type_traits>
 
+#include "files/settings.h"
 #include "game/headless.h"
 #include "platform/error.h"
 
@@ -133,8 +134,7 @@ headless::Setup setup(const Options& o) {
     set(c.TWALLS, o.open_border);
     set(c.RP, o.food_follows);
     // The cell sizes the arena page allows in the mode.
-    static const int width[5] = {0, 640, 800, 1024, 1280};
-    const int w = width[c.RESCODE];
+    const int w = screen_size(c.RESCODE).w;
     if (!o.text && (c.ES * 80 < w || c.ES * 10 > w))
         usage("--cell at " + std::to_string(w) + " pixels wide is from " +
               std::to_string((w + 79) / 80) + " to " + std::to_string(w / 10));

@@ -16,14 +16,8 @@ namespace g = plat::gfx;
 
 void GRAPH_INIT() {
     // The driver directory of the strings file has no use here: the screen is in memory.
-    int w = 640, h = 480;
-    switch (cfg.RESCODE) {
-    case 2: w = 800, h = 600; break;
-    case 3: w = 1024, h = 768; break;
-    case 4: w = 1280, h = 1024; break;
-    default: break;
-    }
-    g::open(w, h);
+    const ScreenSize s = screen_size(cfg.RESCODE);
+    g::open(s.w, s.h);
     // The back end opens its window now rather than at the first wait.
     plat::pump(0);
 }

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "game/record.h"
+#include "game/outcome.h"
+#include "game/passes.h"
 
 namespace netp {
 
@@ -145,18 +146,9 @@ bool parse(std::string_view in, Held& m);
 // A name as the game keeps it: printable ASCII only (the rest dropped), at most MAX_NAME.
 std::string clean_name(std::string_view s);
 
-// A pass stream of one count per pass turned into the recording's own form, where a run of
-// empty passes is one count (docs/recording.md).
-std::string merge_runs(const std::string& per_pass);
-// Appends one pass to a stream of one count per pass.
-void append_pass(std::string& stream, std::string_view keys);
-// Appends a run of n >= 1 empty passes.
-void append_empty(std::string& stream, uint32_t n);
-// The passes of a stream from byte from on, cut before at most max bytes at a count, for a
-// CHUNK: the end of the piece, with the passes it holds added to passes. A run of empty passes
-// counts whole.
-std::size_t cut_stream(const std::string& stream, std::size_t from, std::size_t max,
-                       uint32_t& passes);
+// The pass stream's own operations, which network play uses by these names (game/passes.h).
+using passes::append_pass;
+using passes::merge_runs;
 // How far the game so far has been sent to a late joiner: the bytes of the host's stream and
 // the passes they hold.
 struct Transfer {

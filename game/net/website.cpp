@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "game/game.h"
+#include "arena/arena.h"
 #include "game/net/protocol.h"
 #include "netbuild.h"
 

@@ -80,8 +80,8 @@ void key_down(const SDL_Keysym& k) {
     }
     switch (k.sym) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: push_key(13); return;
-    case SDLK_ESCAPE: push_key(27); return;
+    case SDLK_KP_ENTER: push_key(CH_ENTER); return;
+    case SDLK_ESCAPE: push_key(CH_ESC); return;
     case SDLK_BACKSPACE: push_key(8); return;
     case SDLK_TAB:
         if (k.mod & KMOD_SHIFT) push_extended(SC_BACKTAB);

@@ -89,7 +89,7 @@ private:
     int dw_ = 0, dh_ = 0, ox_ = 0, oy_ = 0;  // the picture inside it
     // First window column (row) of each screen column (row); entry mw_ (mh_) is dw_ (dh_).
     std::vector<int> xs_, ys_;
-    uint32_t pal_[16] = {};
+    uint32_t pal_[plat::COLOURS] = {};
     bool direct_ = true;         // pixels of px_bytes_ bytes are written in place
     int px_bytes_ = 4;           // 4 on a window surface that is written in place
     std::vector<uint32_t> row_;  // otherwise one row in ARGB8888, converted by SDL
@@ -537,7 +537,7 @@ std::string Window::take_visual() {
     direct_ = true;
     const Visual* v = a.visual;
     if (v->c_class == TrueColor || v->c_class == DirectColor) {
-        for (int c = 0; c < 16; ++c) {
+        for (int c = 0; c < plat::COLOURS; ++c) {
             const uint32_t rgb = g::PALETTE[c];
             pal_[c] = static_cast<uint32_t>(channel(rgb >> 16, v->red_mask) |
                                             channel((rgb >> 8) & 0xFF, v->green_mask) |
@@ -556,15 +556,15 @@ std::string Window::take_visual() {
     } else if (!wm_) {
         XInstallColormap(x_display_, map);
     }
-    for (int c = 0; c <= 16; ++c) {
-        const uint32_t rgb = c < 16 ? g::PALETTE[c] : 0;
+    for (int c = 0; c <= plat::COLOURS; ++c) {
+        const uint32_t rgb = c < plat::COLOURS ? g::PALETTE[c] : 0;
         XColor x{};
         x.red = static_cast<unsigned short>((rgb >> 16) * 257);
         x.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 257);
         x.blue = static_cast<unsigned short>((rgb & 0xFF) * 257);
         x.flags = DoRed | DoGreen | DoBlue;
         if (!XAllocColor(x_display_, map, &x)) return "no room for 16 colours in its colour map";
-        if (c < 16) pal_[c] = static_cast<uint32_t>(x.pixel);
+        if (c < plat::COLOURS) pal_[c] = static_cast<uint32_t>(x.pixel);
         else x_black_ = x.pixel;
     }
     return "";
@@ -575,7 +575,7 @@ void Window::fit(SDL_Surface* s) {
     surf_ = s;
     direct_ = s->format->BytesPerPixel == 4;
     px_bytes_ = 4;
-    for (int c = 0; c < 16; ++c) {
+    for (int c = 0; c < plat::COLOURS; ++c) {
         uint32_t rgb = g::PALETTE[c];
         pal_[c] = direct_ ? SDL_MapRGB(s->format, rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF)
                           : 0xFF000000u | rgb;

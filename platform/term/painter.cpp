@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/colours.h"
 #include "platform/cp437.h"
 #include "platform/textscreen.h"
 
@@ -72,8 +73,8 @@ Seq cuf[COLS + 1], cub[COLS + 1], hpa[COLS];
 Seq cuu[ROWS], cud[ROWS], vpa[ROWS];
 Seq cuf1, cub1, cuu1, cud1, cr;
 Seq sgr0, bold, op, black_bg, clear_screen;
-Seq fg[16];        // the foreground of each DOS colour (none without colours)
-bool fg_bold[16];  // shown in bold (the bright half without sixteen colours)
+Seq fg[COLOURS];        // the foreground of each DOS colour (none without colours)
+bool fg_bold[COLOURS];  // shown in bold (the bright half without sixteen colours)
 bool bottom_right_scrolls = false;
 int term_rows = ROWS, term_cols = COLS;
 
@@ -320,7 +321,7 @@ void start(Colors colors, int rows, int cols) {
     op = plain("op");
     clear_screen = plain("clear");
     black_bg = colors == Colors::none ? Seq{} : with("setab", 0);
-    for (int c = 0; c < 16; ++c) {
+    for (int c = 0; c < COLOURS; ++c) {
         const bool bright = c >= 8;
         fg[c] = Seq{};
         fg_bold[c] = false;

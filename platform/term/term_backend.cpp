@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/backend.h"
+#include "platform/colours.h"
 #include "platform/cp437.h"
 #include "platform/error.h"
 #include "platform/keyboard.h"
@@ -123,7 +124,7 @@ void use_utf8_locale() {
 // half in bold, or in bold alone.
 painter::Colors colors() {
     if (!has_colors() || start_color() != OK) return painter::Colors::none;
-    if (COLORS >= 16) return painter::Colors::sixteen;
+    if (COLORS >= plat::COLOURS) return painter::Colors::sixteen;
     return COLORS >= 8 ? painter::Colors::eight : painter::Colors::none;
 }
 
@@ -388,7 +389,7 @@ void take_key(int kind, wint_t wch) {
         } else if (wch == KEY_BACKSPACE) {
             push_key(8);
         } else if (wch == KEY_ENTER) {
-            push_key(13);
+            push_key(CH_ENTER);
         } else if (uint8_t sc = scan_code(wch)) {
             push_extended(sc);
         }

@@ -16,7 +16,7 @@ struct Named {
 };
 
 // Keys that give a character of their own. Tab is the page's: it moves on from the canvas.
-constexpr Named PLAIN[] = {{"Enter", 13}, {"Escape", 27}, {"Backspace", 8}};
+constexpr Named PLAIN[] = {{"Enter", CH_ENTER}, {"Escape", CH_ESC}, {"Backspace", 8}};
 
 // The extended keys and their PC scan codes. The browser names a keypad key by what it does,
 // so with NumLock off the keypad gives the cursor keys, as on a PC. The game reads no function

@@ -83,7 +83,7 @@ private:
 
     bool open_ = false;
     int w_ = 0, h_ = 0;
-    uint32_t pal_[16] = {};
+    uint32_t pal_[COLOURS] = {};
     std::vector<uint32_t> picture_;  // RGBA as the canvas takes it
     std::vector<g::Rect> rects_;
     double last_present_ = -PRESENT_INTERVAL_MS;
@@ -136,7 +136,7 @@ void Canvas::follow_screen() {
     w_ = g::width();
     h_ = g::height();
     picture_.assign(static_cast<std::size_t>(w_) * h_, 0xFF000000u);
-    for (int c = 0; c < 16; ++c) {
+    for (int c = 0; c < COLOURS; ++c) {
         const uint32_t rgb = g::PALETTE[c];
         pal_[c] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | rgb >> 16;
     }
@@ -153,7 +153,8 @@ void Canvas::present() {
     for (const g::Rect& r : rects_) {
         for (int y = r.y1; y <= r.y2; ++y) {
             const std::size_t row = static_cast<std::size_t>(y) * w_;
-            for (int x = r.x1; x <= r.x2; ++x) picture_[row + x] = pal_[src[row + x] & 15];
+            for (int x = r.x1; x <= r.x2; ++x)
+                picture_[row + x] = pal_[src[row + x] & (COLOURS - 1)];
         }
         page_blit(picture_.data(), r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1);
     }

@@ -16,7 +16,7 @@
 #include "arena/arena.h"
 #include "draw/draw.h"
 #include "files/settings.h"
-#include "game/game.h"
+#include "game/state.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/graph.h"

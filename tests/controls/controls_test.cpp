@@ -8,7 +8,7 @@
 #include "controls/controls.h"
 #include "draw/draw.h"
 #include "files/settings.h"
-#include "game/game.h"
+#include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/graph.h"
 #include "platform/keyboard.h"

@@ -53,24 +53,5 @@ refusals() {
 # (ncycles, fdel, nump, nofbts, flp_i, es, rescode, hm, vm) and its checksum made anew, as
 # someone who knows the format would write it.
 rec_with() {
-    python3 - "$@" <<'PY'
-import struct, sys, zlib
-src, dst, *changes = sys.argv[1:]
-data = bytearray(open(src, "rb").read()[:-4])
-at = {"ncycles": (11, "<H"), "fdel": (13, "<i"), "nump": (17, "<h"), "nofbts": (19, "<h"),
-      "flp_i": (21, "<h"), "es": (23, "<h")}
-p = 25
-for _ in range(4):  # the key strings: a length byte and the text
-    p += 1 + data[p]
-p += 3 + 6 + 1  # HL HS RP, TNP IMP IMMC, TWALLS
-at["rescode"] = (p, "<h")
-p += 2 + 2 + 4 + 1  # RESCODE, KBUF KMODE, DHHC DHP, RC
-at["hm"], at["vm"] = (p, "<h"), (p + 2, "<h")
-for c in changes:
-    name, value = c.split("=")
-    off, fmt = at[name]
-    struct.pack_into(fmt, data, off, int(value))
-data += struct.pack("<I", zlib.crc32(bytes(data)) & 0xFFFFFFFF)
-open(dst, "wb").write(data)
-PY
+    python3 "$(dirname "${BASH_SOURCE[0]}")/recfile.py" with "$@"
 }

@@ -93,34 +93,11 @@ wait "${JOBS[0]}"
 [ "$(field steer went)" = 0 ] || fail "the steering client was dropped"
 tmux_keys Escape
 tmux_wait_for "Press Enter" || fail "no end screen on the host"
-python3 - "$ROOT/h/last.rec" <<'PY' || fail "a seat's keys in the recording"
+python3 -B - "$(dirname "$0")" "$ROOT/h/last.rec" <<'PY' || fail "a seat's keys in the recording"
 import sys
-b = open(sys.argv[1], "rb").read()
-p = 8 + 2 + 1 + 2 + 4 + 8
-for _ in range(4):
-    p += 1 + b[p]
-p += 3 + 6 + 1 + 2 + 2 + 4 + 1 + 4 + 4 + 2 + 1 + 4 * 6
-def count():
-    global p
-    v, s = 0, 0
-    while True:
-        c = b[p]; p += 1
-        v |= (c & 0x7F) << s; s += 7
-        if not c & 0x80:
-            return v
-cells = 81 * 61
-while cells > 0:
-    cells -= count()
-    p += 1
-n = int.from_bytes(b[p:p + 4], "little")
-p += 4
-end = p + n
-passes = []
-while p < end:
-    v = count()
-    if v % 2:
-        passes.append(b[p:p + v // 2])
-        p += v // 2
+sys.path.insert(0, sys.argv[1])
+import recfile
+passes = recfile.read(sys.argv[2]).passes
 bad = [k for k in passes[:-1] if set(k) - set(b"ijlk8465")]
 most = max((sum(k.count(c) for c in b"ijlk") for k in passes), default=0)
 print("passes with keys: %d, most keys of the hostile seat in one pass: %d" % (len(passes), most))

@@ -11,7 +11,7 @@
 #include "checkfiles.h"
 #include "files/check.h"
 #include "files/strings.h"
-#include "game/game.h"
+#include "game/state.h"
 #include "platform/error.h"
 #include "tests/support/tempdir.h"
 

@@ -20,7 +20,7 @@
 
 #include "files/settings.h"
 #include "files/strings.h"
-#include "game/game.h"
+#include "game/state.h"
 #include "platform/dosfile.h"
 #include "platform/error.h"
 #include "tests/support/tempdir.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "files/strings.h"
-#include "game/game.h"
+#include "game/state.h"
 #include "platform/error.h"
 #include "tests/support/tempdir.h"
 

@@ -11,7 +11,6 @@
 #include "arena/arena.h"
 #include "files/settings.h"
 #include "files/strings.h"
-#include "game/game.h"
 #include "game/headless.h"
 #include "game/record.h"
 #include "platform/error.h"

@@ -4,7 +4,9 @@
 
 #include "arena/arena.h"
 #include "files/settings.h"
-#include "game/game.h"
+#include "game/input.h"
+#include "game/loop.h"
+#include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/keyboard.h"
 

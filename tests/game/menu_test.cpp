@@ -4,13 +4,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "checkfiles.h"
-
 #include "arena/arena.h"
+#include "checkfiles.h"
 #include "draw/draw.h"
 #include "files/settings.h"
 #include "files/strings.h"
-#include "game/game.h"
+#include "game/menu.h"
+#include "game/prompts.h"
+#include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/keyboard.h"
 #include "tests/support/game_fixture.h"

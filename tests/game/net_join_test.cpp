@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "game/game.h"
 #include "game/headless.h"
+#include "game/hooks.h"
 #include "game/net/protocol.h"
 #include "game/record.h"
 #include "platform/error.h"
@@ -54,7 +54,7 @@ void pass_done() {
         j.live = send_piece();
         if (!j.live) return;
     }
-    netp::append_pass(j.stream, rec::pass_keys());
+    passes::append_pass(j.stream, rec::pass_keys());
     ++j.passes;
 }
 
@@ -102,7 +102,7 @@ TEST_F(NetJoin, ALateJoinersPiecesAndPassesMakeTheHostsRecording) {
         EXPECT_TRUE(joiner.pieces_taken) << at;
         EXPECT_GE(joiner.pieces, c.least_pieces) << at;
         EXPECT_EQ(joiner.passes, played) << at;
-        EXPECT_EQ(netp::merge_runs(joiner.stream), host.stream) << at;
+        EXPECT_EQ(passes::merge_runs(joiner.stream), host.stream) << at;
     }
 }
 

@@ -168,12 +168,13 @@ TEST(NetProtocol, ValuesBeyondTheirLimitsAreRefused) {
 
 TEST(NetProtocol, PassesMergeIntoTheRecordingsRuns) {
     std::string per_pass;
-    for (const char* keys : {"", "", "w", "", "ab", "", "", ""}) netp::append_pass(per_pass, keys);
+    for (const char* keys : {"", "", "w", "", "ab", "", "", ""})
+        passes::append_pass(per_pass, keys);
     // Two empty passes (count 4), one key (3 'w'), one empty (2), two keys (5 'a' 'b'),
     // three empty (6).
-    EXPECT_EQ(netp::merge_runs(per_pass), std::string("\x04\x03w\x02\x05"
-                                                      "ab\x06"));
-    EXPECT_EQ(netp::merge_runs(""), "");
+    EXPECT_EQ(passes::merge_runs(per_pass), std::string("\x04\x03w\x02\x05"
+                                                        "ab\x06"));
+    EXPECT_EQ(passes::merge_runs(""), "");
 }
 
 TEST(NetProtocol, AStreamIsCutIntoPiecesBetweenItsCounts) {
@@ -186,7 +187,7 @@ TEST(NetProtocol, AStreamIsCutIntoPiecesBetweenItsCounts) {
     std::string whole;
     std::vector<std::size_t> ends;
     while (at < stream.size()) {
-        const std::size_t end = netp::cut_stream(stream, at, 4, passes);
+        const std::size_t end = passes::cut(stream, at, 4, passes);
         ASSERT_GT(end, at);
         ASSERT_LE(end - at, 4u);
         whole += stream.substr(at, end - at);
@@ -198,11 +199,11 @@ TEST(NetProtocol, AStreamIsCutIntoPiecesBetweenItsCounts) {
     EXPECT_EQ(ends, (std::vector<std::size_t>{4, 7}));
     // A piece too small for the next count takes nothing.
     uint32_t none = 0;
-    EXPECT_EQ(netp::cut_stream(stream, 1, 2, none), 1u);
+    EXPECT_EQ(passes::cut(stream, 1, 2, none), 1u);
     EXPECT_EQ(none, 0u);
     std::string run;
-    netp::append_empty(run, 300);
-    EXPECT_EQ(netp::merge_runs(run), run);
+    passes::append_empty(run, 300);
+    EXPECT_EQ(passes::merge_runs(run), run);
 }
 
 TEST(NetProtocol, NamesKeepPrintableCharactersUpToTwelve) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "arena/arena.h"
 #include "game/net/protocol.h"
 #include "game/net/website.h"
 #include "platform/net/net.h"

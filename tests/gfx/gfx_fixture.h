@@ -10,7 +10,7 @@
 
 #include "draw/draw.h"
 #include "files/settings.h"
-#include "game/game.h"
+#include "game/state.h"
 #include "platform/fake/fake.h"
 #include "platform/graph.h"
 

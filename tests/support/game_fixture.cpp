@@ -8,7 +8,8 @@
 #include "draw/draw.h"
 #include "files/settings.h"
 #include "files/strings.h"
-#include "game/game.h"
+#include "game/loop.h"
+#include "game/state.h"
 #include "platform/error.h"
 #include "platform/fake/fake.h"
 

@@ -6,7 +6,8 @@
 
 #include "files/settings.h"
 #include "files/strings.h"
-#include "game/game.h"
+#include "game/menu.h"
+#include "game/pages.h"
 #include "platform/fake/fake.h"
 #include "platform/textscreen.h"
 #include "tests/support/game_fixture.h"

@@ -1,0 +1,28 @@
+#pragma once
+// Network play's hooks into the program flow.
+#include <cstdint>
+#include <string>
+
+// Network play's hooks into the program flow (game/net/), installed by the programs that can
+// play over a network. Each is empty otherwise, and a game then runs without them.
+struct NetHooks {
+    // Takes a command line of network play: true when it is one (a wrong one ends the program).
+    bool (*arguments)(int argc, char** argv) = nullptr;
+    // After start-up: the network role begins; true when it replaces the main menu (a client).
+    bool (*run)() = nullptr;
+    // A game has been set up, is about to take a pass's keys, has read them, has ended.
+    void (*game_start)() = nullptr;
+    void (*pass_keys)() = nullptr;
+    void (*pass_done)() = nullptr;
+    void (*game_end)() = nullptr;
+    // A tick may leave out its delay (a client catching up with its host).
+    bool (*skip_delay)() = nullptr;
+    // The one player this program's keys and controllers drive (a client's seat), 0: any.
+    int16_t (*own_player)() = nullptr;
+    // Who drives player p, for the keys page (a remote player, or the keyboard while hosting);
+    // empty where the page says nothing more.
+    std::string (*driver)(int16_t p) = nullptr;
+    // A line the end screen adds before its last one; empty: none.
+    std::string (*end_note)() = nullptr;
+};
+extern NetHooks net_hooks;
