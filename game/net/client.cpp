@@ -33,9 +33,7 @@ namespace net = plat::net;
     plat::set_wait_fd(-1, nullptr);
     net::close_all(netp::R_LEFT, 200);
     if (status != 0) plat::fatal(status, what);
-    plat::run_shutdown_hook();
-    if (!what.empty()) std::fprintf(stderr, "%s\n", what.c_str());
-    std::exit(0);
+    plat::finish(what);
 }
 
 // How a connection's end for reason ends the client, besides a refusal; and the other way.
