@@ -63,7 +63,8 @@ protected:
         }
         // The host's player ends it with Esc, which waits for the input delay too.
         pass("\x1b");
-        while (!headless::ended()) pass();
+        for (int i = 0; i < 100 && !headless::ended(); ++i) pass();
+        EXPECT_TRUE(headless::ended());
         end_game();
         take();
         host_file = rec::encode(rec::so_far());

@@ -25,7 +25,8 @@ protected:
     void play_for(uint64_t ms, std::initializer_list<int> acking) {
         const uint64_t until = plat::ticks_ms() + ms;
         uint64_t acked = plat::ticks_ms();
-        while (plat::ticks_ms() < until) {
+        // Bounded, should the clock stand still.
+        for (uint64_t n = 0; plat::ticks_ms() < until && n < ms; ++n) {
             if (plat::ticks_ms() - acked >= 1000) {
                 acked = plat::ticks_ms();
                 for (int c : acking) fake::client_sends(c, bytes(netp::Ack{rec::pass_number()}));
@@ -66,12 +67,17 @@ protected:
         ASSERT_GT(rec::current().stream.size(), 2 * netplay::PIECES_PER_PASS * netp::MAX_CHUNK);
     }
     bool caught_up(int peer) { return netplay::hs.peers[peer].status == netplay::PeerStatus::live; }
+    // Passes until the peer has caught up, at most a hundred; whether it has.
+    bool catch_up(int peer) {
+        for (int n = 0; n < 100 && !caught_up(peer); ++n) pass();
+        return caught_up(peer);
+    }
 };
 
 TEST_F(Transfers, ALateJoinersAcknowledgementsCountFromItsCatchUp) {
     long_game();
     const int late = join("ann", 0, "10.0.0.9:1");
-    while (!caught_up(late)) pass();
+    ASSERT_TRUE(catch_up(late));
     // The passes played before the one it caught up in, which it then got live.
     const uint32_t at = rec::pass_number() - 1;
     EXPECT_EQ(netplay::hs.peers[late].acked_pass, at);
@@ -114,7 +120,7 @@ TEST_F(Transfers, TwoAtOnceAndOneTooSlowIsDropped) {
     EXPECT_EQ(fake::ended(a).how, Ended::after_sent);
     pass();
     EXPECT_EQ(got_of<netp::Start>(c, netp::START).size(), 1u);
-    while (!caught_up(c)) pass();
+    EXPECT_TRUE(catch_up(c));
     EXPECT_EQ(fake::ended(c).how, Ended::no);
 }
 
