@@ -24,5 +24,7 @@ struct NetHooks {
     std::string (*driver)(int16_t p) = nullptr;
     // A line the end screen adds before its last one; empty: none.
     std::string (*end_note)() = nullptr;
+    // Network play's state back to its program-start values (reset_all).
+    void (*reset)() = nullptr;
 };
 extern NetHooks net_hooks;

@@ -23,4 +23,5 @@ void reset_all() {
     rec::reset();
     reset_display();
     plat::clear_keys();
+    if (net_hooks.reset) net_hooks.reset();
 }

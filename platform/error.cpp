@@ -84,4 +84,11 @@ void fatal(int code, const std::string& what) {
     std::exit(code);
 }
 
+void finish(const std::string& what) {
+    if (st.throw_on_failure) throw Failure(0, "", what);
+    run_shutdown_hook();
+    if (!what.empty()) std::fprintf(stderr, "%s\n", what.c_str());
+    std::exit(0);
+}
+
 }  // namespace plat

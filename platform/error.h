@@ -47,4 +47,8 @@ void set_throw_on_failure(bool on);
 // Ends the program after a failure that concerns no file (for example no window).
 [[noreturn]] void fatal(int code, const std::string& what);
 
+// Ends the program with status 0 once what (unless empty) is said on its own line; tests get a
+// Failure of code 0 with what as its message.
+[[noreturn]] void finish(const std::string& what);
+
 }  // namespace plat

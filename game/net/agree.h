@@ -5,6 +5,9 @@
 
 namespace agree {
 
+// Where both sides keep the recording so far when a client's game differs from the host's.
+constexpr const char* DISAGREE_FILE = "disagree.rec";
+
 // The checksum of the game's state after the input stage of a pass: the arena's cells in use,
 // the snakes, the food, the scores and the random generator's next draw.
 uint32_t state_sum();

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/net/reasons.h"
 #include "game/outcome.h"
 #include "game/passes.h"
 
@@ -23,19 +24,6 @@ constexpr uint8_t PROGRAM_GFX = 1, PROGRAM_TXT = 2;
 constexpr uint32_t connect_data(uint8_t program) {
     return static_cast<uint32_t>(PROTOCOL_VERSION) << 8 | program;
 }
-// Why a connection was ended (ENet's disconnect data).
-enum Reason : uint32_t {
-    R_NONE = 0,
-    R_HOST_ENDED = 1,  // the host's player quit
-    R_REFUSED = 2,     // the handshake was refused (a REFUSE came first, or the connect data)
-    R_LEFT = 3,        // the client left
-    R_SLOW = 4,        // the handshake was not finished in time
-    R_BEHIND = 5,      // the client fell too far behind the host's game
-    R_TOO_OFTEN = 6,   // too many connections from the client's address in a minute
-    R_LATE = 7,        // a late joiner did not catch up with the game in time
-    R_REPLACED = 8,    // the same player came back on another connection
-    R_DISAGREED = 9,   // the client's game went differently from the host's
-};
 
 // Limits of the fields.
 constexpr std::size_t MAX_NAME = 12;

@@ -1,0 +1,101 @@
+#pragma once
+// The host's side of network play: its connections from the handshake to the game's end, their
+// seats, the keys they send (held back for the input delay, as the host's own), their
+// acknowledgements, and the passes, checksums and end of every game sent to them.
+#include <cstdint>
+#include <string>
+
+#include "game/net/protocol.h"
+#include "game/net/seats.h"
+#include "platform/net/net.h"
+
+namespace netplay {
+
+// Connections the host takes part in a game with, seated and watching.
+constexpr int MAX_CONNECTIONS = 16;
+// A connection that has not finished its handshake this long after it came is dropped.
+constexpr uint64_t HANDSHAKE_MS = 3000;
+// A client that is more than BEHIND_MS of passes behind the host's game, or has acknowledged
+// nothing for that long (it acknowledges every ACK_EVERY_MS), is dropped.
+constexpr uint64_t BEHIND_MS = 10000;
+// Connections one address may open in a minute; the host remembers this many addresses.
+constexpr int JOINS_PER_MINUTE = 10, JOIN_ADDRESSES = 32;
+constexpr uint64_t JOIN_WINDOW_MS = 60000;
+// The host's own keys held back for the input delay.
+constexpr int HOST_WAITING = 64;
+
+// Where a connection stands, as the host sees it.
+enum class PeerStatus : uint8_t {
+    free,      // no connection in this slot
+    greeting,  // connected, its handshake not done
+    lobby,     // greeted; no game under way for it
+    joining,   // came during a game: waits for its transfer of the game so far
+    sending,   // being sent the game so far (game/net/transfer.cpp)
+    live,      // has the game under way and gets its passes as they are played
+};
+
+// One connection, as the host sees it.
+struct Peer {
+    PeerStatus status = PeerStatus::free;
+    uint64_t since_ms = 0;       // when it came
+    uint32_t acked_pass = 0;     // the last pass it acknowledged of the game under way
+    uint64_t acked_ms = 0;       // when that came (or when its live passes began)
+    std::string name;            // its player's name from the handshake
+    std::string address;         // where it came from, as the transport says it
+    uint64_t token = 0;          // its reconnect token
+    std::size_t sent_bytes = 0;  // sending: the bytes of the host's stream sent
+    uint32_t sent_passes = 0;    // and the passes they hold
+    uint64_t sending_ms = 0;     // when its transfer began
+
+    bool greeted() const { return status >= PeerStatus::lobby; }
+};
+
+// Connections from one address within the current minute.
+struct Joins {
+    uint32_t ip = 0;        // 0: a free entry
+    uint64_t since_ms = 0;  // when its minute began
+    int n = 0;              // connections counted in it
+};
+
+// The host's state.
+struct Host {
+    std::string out;  // the message being sent
+    Peer peers[plat::net::MAX_PEERS];
+    Seats seats;
+    bool in_game = false;
+    uint16_t delay_passes = 0;    // the input delay of the game under way
+    bool held_by_p = false;       // the game is held with p (not the wait at its start)
+    Key host_keys[HOST_WAITING];  // the host's own keys waiting for their pass, a ring
+    int host_head = 0, host_n = 0;
+    Joins joins[JOIN_ADDRESSES];
+    int pauser = -1;    // who queued the first p of this pass: 0 the host, a seat, -1 none
+    std::string note;   // a disagreement, for the end screen
+    netp::Pass pass;    // the pass being sent, its keys' room reserved at the game's start
+    netp::Keys keys;    // the KEYS message being taken
+    netp::Chunk chunk;  // the piece of a transfer being sent, its room reserved likewise
+};
+// Reset by reset_all.
+extern Host hs;
+
+// Listens where the options say and takes the transport's events.
+void host_listen();
+bool hosting();
+void host_event(const plat::net::Event& e);
+// The wait point's look at the host's connections: handshakes too slow, clients too far behind.
+bool host_ready();
+// Seats for the game about to start.
+void assign_seats();
+int seat_of(int peer);
+// The game's start for one connection, with the seat it plays.
+void send_start(int peer);
+// Ends a connection at once as far as the game goes: its seat (in a game) goes on unsteered.
+void drop(int peer, uint32_t reason);
+
+void host_game_start();
+void host_pass_keys();
+void host_pass_done();
+void host_game_end();
+// Who drives player p, for the keys page.
+std::string host_driver(int16_t p);
+
+}  // namespace netplay

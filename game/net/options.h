@@ -1,0 +1,35 @@
+#pragma once
+// Network play's command line: the role, the host's address and port, the input delay and the
+// player's name; and which program this is, as the handshake names it.
+#include <cstdint>
+#include <string>
+
+namespace netplay {
+
+// What the command line asked for.
+struct Options {
+    bool host = false, join = false;
+    std::string address;  // host: the address to listen on (empty: all); join: the host
+    uint16_t port = 0;
+    uint16_t delay_ms = 0;
+    std::string name;
+};
+// The options of this program run, set once from its command line (reset by reset_all).
+extern Options opt;
+
+// Reads a command line of network play; false when it is none. A wrong one throws the usage
+// line as a std::invalid_argument.
+bool parse_options(int argc, char** argv, Options& out);
+// Reads the command line into opt, the login name when no name is given; a wrong one ends the
+// program with the usage line.
+bool take_options(int argc, char** argv);
+// The usage line of the program named.
+std::string usage(const char* program);
+
+// This program (netp::PROGRAM_GFX or PROGRAM_TXT), and a program's name.
+uint8_t my_program();
+const char* program_name(uint8_t p);
+// The player's login name, cleaned as a name of the handshake.
+std::string login_name();
+
+}  // namespace netplay
