@@ -1028,9 +1028,9 @@ bool run() {
         net::set_handler(client_event);
         return client_run();
     }
-    std::string error;
-    if (!net::listen(ns.opt.address, ns.opt.port, error) ||
-        !net::listen_web(ns.opt.address, ns.opt.port, web_site(ns.opt.address, ns.opt.port), error))
+    std::string error, at;
+    if (!net::listen_address(ns.opt.address, at, error) || !net::listen(at, ns.opt.port, error) ||
+        !net::listen_web(at, ns.opt.port, web_site(ns.opt.address, ns.opt.port), error))
         plat::fatal(1, error);
     net::set_handler(host_event);
     plat::set_wait_fd(net::socket_fd(), host_ready);
