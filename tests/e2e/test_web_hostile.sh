@@ -2,7 +2,9 @@
 # Hostile browsers against a coilgfx host that plays a game of four computer players
 # (ws_hostile.py, on 127.0.0.1): the site's files only, GET only, no WebSocket from another
 # origin, messages beyond their limit, fragments, garbage, floods, unanswered pings, hundreds
-# of idle connections and a slow reader. Meanwhile and afterwards the host's game goes on, and
+# of idle connections, a slow reader, a message of endless empty fragments, and connections that
+# trickle their header or sit idle from several addresses while a page loads and joins.
+# Meanwhile and afterwards the host's game goes on, and
 # the host ends with status 0 (in the sanitizer build: no fault found). Skipped (77) without the
 # browser build, whose files the host serves.
 # $1: the game folder.
