@@ -122,18 +122,16 @@ Clock::time_point in_s(double s) {
     return Clock::now() + std::chrono::milliseconds(static_cast<int>(s * 1000));
 }
 
-// A client's frame, masked unless told.
-std::string frame(int opcode, const std::string& payload, bool fin = true, bool masked = true) {
-    std::string f(1, static_cast<char>((fin ? 0x80 : 0) | opcode));
-    const char m = masked ? static_cast<char>(0x80) : 0;
+// A client's frame, masked as a client's must be.
+std::string frame(int opcode, const std::string& payload) {
+    std::string f(1, static_cast<char>(0x80 | opcode));
     if (payload.size() < 126) {
-        f += static_cast<char>(m | static_cast<char>(payload.size()));
+        f += static_cast<char>(0x80 | payload.size());
     } else {
-        f += static_cast<char>(m | 126);
+        f += static_cast<char>(0x80 | 126);
         f += static_cast<char>(payload.size() >> 8);
         f += static_cast<char>(payload.size() & 0xff);
     }
-    if (!masked) return f + payload;
     const char key[4] = {0x12, 0x34, 0x56, 0x78};
     f.append(key, 4);
     for (std::size_t i = 0; i < payload.size(); ++i)
@@ -269,6 +267,16 @@ TEST_F(WsServer, TakesTheHostsOwnPageAtAnAddressOfThisHostOnly) {
         Client client(port_);
         EXPECT_EQ(handshake(client, c.host, c.origin) == 101, c.taken)
             << "Host " << c.host << ", Origin " << c.origin;
+    }
+}
+
+TEST(WsListen, ListensOnAnAddressOrTheAddressOfAName) {
+    for (const auto& [given, ip] : {std::pair<std::string, std::string>{"", ""},
+                                    {"127.0.0.5", "127.0.0.5"},
+                                    {"localhost", "127.0.0.1"}}) {
+        std::string got = "?", error;
+        EXPECT_TRUE(net::listen_address(given, got, error)) << given << ": " << error;
+        EXPECT_EQ(got, ip) << given;
     }
 }
 
