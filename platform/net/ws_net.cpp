@@ -3,6 +3,8 @@
 // loop's poll). What a browser sends is put into a bounded queue for the game, and an eventfd
 // wakes the game's one wait point; what the game sends waits in a queue per client, with a cap,
 // until the client's socket takes it. Everything the two threads share is under one mutex.
+// The HTTP side holds out slow and idle connections (caps by address, a deadline for a whole
+// request); a WebSocket is taken only from the host's own page at an address of this host.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +63,8 @@ constexpr int CROWDED = MAX_CONNECTIONS - 8;
 // Connections being closed still hold a descriptor until the library has let them go.
 constexpr int CLOSING_MARGIN = 8;
 constexpr lws_usec_t SWEEP_US = 250 * 1000;
+// The protocol of the WebSocket and of its relay's raw connections.
+constexpr const char* PROTOCOL = "coil";
 // WebSocket close codes of our own: this one plus the reason of net.h's disconnect.
 constexpr int CLOSE_BASE = 4000;
 
@@ -93,10 +98,30 @@ struct Link {
     bool closing = false;  // closed by the host, not yet let go by the library
 };
 
+// A browser's frames on their way from its TCP socket to the library's WebSocket, which reads
+// the other end of a socket pair instead: every frame's header is looked at first, as the
+// library takes an unmasked frame of a client (a client must mask every frame). What the
+// WebSocket writes goes the other way unchanged. Freed when its three ends are gone.
+struct Relay {
+    int slot = 0;
+    lws* ws = nullptr;      // the WebSocket, on one end of the pair
+    lws* client = nullptr;  // the browser's TCP socket
+    lws* pipe = nullptr;    // the pair's other end
+    int pipe_fd = -1;
+    // The browser's frames: the header being read and the payload still to come.
+    unsigned char head[14] = {};
+    std::size_t head_got = 0;
+    uint64_t payload = 0;
+    bool refused = false;  // a frame was refused: nothing more is passed on
+    bool closing = false;  // the WebSocket has ended: the TCP socket closes once flushed
+};
+
 // Each connection's own data, zeroed by the library.
 struct Conn {
-    int slot1;       // the slot + 1, 0 for none (a page load)
-    int64_t second;  // the second its messages are counted in, and their count
+    Relay* relay;     // the WebSocket's relay, or the relay this raw end belongs to
+    bool client_end;  // a relay's end: the browser's TCP socket, else the pair's
+    int slot1;        // the slot + 1, 0 for none (a page load or a relay's end)
+    int64_t second;   // the second its messages are counted in, and their count
     int in_second;
     std::size_t got;
     char rx[MAX_MESSAGE];
@@ -122,6 +147,7 @@ struct Server {
     std::map<lws*, Link> links;
     lws_sorted_usec_list_t sweep{};
     std::string out_buf;
+    std::string relay_buf;  // bytes of the WebSocket for a browser's socket
 };
 Server* srv = nullptr;
 
@@ -305,11 +331,158 @@ bool socket_allowed(lws* wsi) {
            header(wsi, WSI_TOKEN_ORIGIN) == "http://" + host;
 }
 
+// Whether the browser's bytes are whole masked frames so far (the header of each is followed
+// across the pieces the bytes come in).
+bool masked_frames(Relay& r, const unsigned char* p, std::size_t n) {
+    while (n > 0) {
+        if (r.payload > 0) {
+            const std::size_t skip = static_cast<std::size_t>(std::min<uint64_t>(r.payload, n));
+            r.payload -= skip;
+            p += skip;
+            n -= skip;
+            continue;
+        }
+        r.head[r.head_got++] = *p++;
+        --n;
+        if (r.head_got < 2) continue;
+        if (!(r.head[1] & 0x80)) return false;
+        const unsigned len7 = r.head[1] & 0x7f;
+        const std::size_t lengths = len7 == 126 ? 2 : len7 == 127 ? 8 : 0;
+        if (r.head_got < 2 + lengths + 4) continue;
+        r.payload = len7;
+        if (lengths) {
+            r.payload = 0;
+            for (std::size_t i = 2; i < 2 + lengths; ++i) r.payload = r.payload << 8 | r.head[i];
+        }
+        r.head_got = 0;
+    }
+    return true;
+}
+
+void let_go(Relay* r, lws* Relay::*end) {
+    r->*end = nullptr;
+    if (!r->ws && !r->client && !r->pipe) delete r;
+}
+
+// The WebSocket ends with code (after what is queued for it has gone out).
+void cut(Relay& r, int code) {
+    // Without its WebSocket the slot may be another's already.
+    if (!r.ws) return;
+    {
+        std::lock_guard lock(srv->m);
+        Slot& s = srv->slots[r.slot];
+        if (s.state == SlotState::open && !s.cut) {
+            s.cut = true;
+            s.code = code;
+        }
+    }
+    lws_callback_on_writable(r.ws);
+}
+
+lws* adopt(lws* wsi, int fd, Relay* r, bool client_end) {
+    // Nothing accepted on this descriptor is waiting any more: it is the relay's.
+    srv->accepted.erase(fd);
+    lws_sock_file_fd_type d{};
+    d.sockfd = fd;
+    lws* end =
+        lws_adopt_descriptor_vhost(lws_get_vhost(wsi), LWS_ADOPT_SOCKET, d, PROTOCOL, nullptr);
+    if (!end) return nullptr;
+    auto* c = static_cast<Conn*>(lws_wsi_user(end));
+    c->relay = r;
+    c->client_end = client_end;
+    return end;
+}
+
+// The WebSocket is moved onto a socket pair, the browser's socket and the pair's other end
+// adopted as raw connections of the relay; false when that fails.
+bool start_relay(lws* wsi, Conn* c, int slot) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    const int fd = lws_get_socket_fd(wsi);
+    const int client = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (client < 0 || dup3(pair[0], fd, O_CLOEXEC) < 0) {
+        if (client >= 0) close(client);
+        close(pair[0]);
+        close(pair[1]);
+        return false;
+    }
+    close(pair[0]);
+    auto* r = new Relay;
+    r->slot = slot;
+    r->ws = wsi;
+    r->pipe_fd = pair[1];
+    c->relay = r;
+    r->client = adopt(wsi, client, r, true);
+    r->pipe = adopt(wsi, pair[1], r, false);
+    if (r->client && r->pipe) return true;
+    // The library closed what it could not adopt; the rest ends with the WebSocket.
+    if (r->client) lws_set_timeout(r->client, PENDING_TIMEOUT_HTTP_CONTENT, LWS_TO_KILL_ASYNC);
+    if (r->pipe) lws_set_timeout(r->pipe, PENDING_TIMEOUT_HTTP_CONTENT, LWS_TO_KILL_ASYNC);
+    return false;
+}
+
+int on_relay_rx(Conn* c, const void* in, std::size_t len) {
+    if (!c || !c->relay) return -1;
+    Relay& r = *c->relay;
+    if (c->client_end) {
+        if (r.refused || !r.pipe) return 0;
+        if (!masked_frames(r, static_cast<const unsigned char*>(in), len)) {
+            r.refused = true;
+            cut(r, LWS_CLOSE_STATUS_PROTOCOL_ERR);
+            return 0;
+        }
+        // The WebSocket reads its end at once: a pair that is full is a flood.
+        if (write(r.pipe_fd, in, len) != static_cast<ssize_t>(len)) {
+            r.refused = true;
+            cut(r, LWS_CLOSE_STATUS_POLICY_VIOLATION);
+        }
+        return 0;
+    }
+    if (!r.client) return 0;
+    srv->relay_buf.assign(LWS_PRE, '\0');
+    srv->relay_buf.append(static_cast<const char*>(in), len);
+    if (lws_write(r.client, reinterpret_cast<unsigned char*>(srv->relay_buf.data() + LWS_PRE), len,
+                  LWS_WRITE_RAW) < static_cast<int>(len))
+        return -1;
+    // A browser that does not read holds the WebSocket's writes back, so that its queue fills.
+    if (lws_partial_buffered(r.client)) {
+        lws_rx_flow_control(r.pipe, 0);
+        lws_callback_on_writable(r.client);
+    }
+    return 0;
+}
+
+int on_relay_writeable(Conn* c) {
+    if (!c || !c->relay) return -1;
+    Relay& r = *c->relay;
+    if (!c->client_end || lws_partial_buffered(r.client)) return 0;
+    if (r.closing) return -1;
+    if (r.pipe) lws_rx_flow_control(r.pipe, 1);
+    return 0;
+}
+
+void on_relay_close(Conn* c) {
+    Relay* r = c ? c->relay : nullptr;
+    if (!r) return;
+    c->relay = nullptr;
+    if (c->client_end) {
+        // The browser has gone: so does the WebSocket, by its end of the pair.
+        if (r->pipe) lws_set_timeout(r->pipe, PENDING_TIMEOUT_HTTP_CONTENT, LWS_TO_KILL_ASYNC);
+        let_go(r, &Relay::client);
+        return;
+    }
+    // The WebSocket has ended: the browser's socket once what it was sent has gone out.
+    r->closing = true;
+    if (r->client) lws_callback_on_writable(r->client);
+    let_go(r, &Relay::pipe);
+}
+
 int on_established(lws* wsi, Conn* c) {
     std::lock_guard lock(srv->m);
     for (int i = 0; i < WEB_PEERS; ++i) {
         Slot& s = srv->slots[i];
         if (s.state != SlotState::free) continue;
+        if (!start_relay(wsi, c, i)) return -1;
         s = Slot{};
         s.state = SlotState::open;
         s.wsi = wsi;
@@ -392,6 +565,8 @@ int on_writeable(lws* wsi, Conn* c) {
 }
 
 void on_closed(Conn* c) {
+    if (c->relay) let_go(c->relay, &Relay::ws);
+    c->relay = nullptr;
     if (c->slot1 == 0) return;
     std::lock_guard lock(srv->m);
     Slot& s = srv->slots[c->slot1 - 1];
@@ -484,13 +659,16 @@ int callback(lws* wsi, lws_callback_reasons reason, void* user, void* in, std::s
     case LWS_CALLBACK_RECEIVE: return on_receive(wsi, c, in, len);
     case LWS_CALLBACK_SERVER_WRITEABLE: return on_writeable(wsi, c);
     case LWS_CALLBACK_CLOSED: on_closed(c); return 0;
+    case LWS_CALLBACK_RAW_RX: return on_relay_rx(c, in, len);
+    case LWS_CALLBACK_RAW_WRITEABLE: return on_relay_writeable(c);
+    case LWS_CALLBACK_RAW_CLOSE: on_relay_close(c); return 0;
     case LWS_CALLBACK_EVENT_WAIT_CANCELLED: on_cancelled(); return 0;
     default: return lws_callback_http_dummy(wsi, reason, user, in, len);
     }
 }
 
 const lws_protocols protocols[] = {
-    {"coil", callback, sizeof(Conn), MAX_MESSAGE, 0, nullptr, 0},
+    {PROTOCOL, callback, sizeof(Conn), MAX_MESSAGE, 0, nullptr, 0},
     {nullptr, nullptr, 0, 0, 0, nullptr, 0},
 };
 
@@ -723,7 +901,8 @@ bool listen_web(const std::string& address, uint16_t port, const Site& site, std
     info.iface = address.empty() ? nullptr : address.c_str();
     info.protocols = protocols;
     info.options = LWS_SERVER_OPTION_DISABLE_IPV6;
-    info.fd_limit_per_thread = MAX_CONNECTIONS + CLOSING_MARGIN + 16;
+    // Each WebSocket's relay has two descriptors more.
+    info.fd_limit_per_thread = MAX_CONNECTIONS + CLOSING_MARGIN + 2 * WEB_PEERS + 16;
     info.count_threads = 1;
     info.timeout_secs = HTTP_IDLE_S;
     info.keepalive_timeout = HTTP_IDLE_S;

@@ -139,6 +139,12 @@ std::string frame(int opcode, const std::string& payload) {
     return f;
 }
 
+// The same unmasked, as only a server may send it.
+std::string unmasked(int opcode, const std::string& payload) {
+    return std::string{static_cast<char>(0x80 | opcode), static_cast<char>(payload.size())} +
+           payload;
+}
+
 struct Frame {
     int opcode;
     std::string payload;
@@ -312,6 +318,14 @@ TEST_F(WsServer, UpgradesToNothingButAWebSocket) {
           "\r\nConnection: Upgrade, HTTP2-Settings\r\nUpgrade: h2c\r\n"
           "HTTP2-Settings: AAMAAABkAARAAAAAAAIAAAAA\r\n\r\n");
     EXPECT_NE(c.status(in_s(5)), 101);
+}
+
+TEST_F(WsServer, ClosesOnAnUnmaskedFrame) {
+    start();
+    Client c(port_);
+    join(c);
+    c.put(unmasked(2, "\x01hello"));
+    EXPECT_EQ(close_code(c, in_s(5)), 1002);
 }
 
 TEST_F(WsServer, CutsOffABrowserThatCannotKeepUp) {
