@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,8 +64,15 @@ uint16_t free_port() {
 // A raw client of the host's TCP port.
 class Client {
 public:
-    explicit Client(uint16_t port) {
+    // From source, an address of the loopback network.
+    explicit Client(uint16_t port, const char* source = nullptr) {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        if (source) {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            inet_pton(AF_INET, source, &from.sin_addr);
+            bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
@@ -206,8 +214,8 @@ protected:
     std::string at() const { return "127.0.0.1:" + std::to_string(port_); }
 
     // The status of a GET of path.
-    int get(const std::string& path) {
-        Client c(port_);
+    int get(const std::string& path, const char* source = nullptr) {
+        Client c(port_, source);
         c.put("GET " + path + " HTTP/1.1\r\nHost: " + at() + "\r\nConnection: close\r\n\r\n");
         return c.status(in_s(5));
     }
@@ -318,6 +326,51 @@ TEST_F(WsServer, UpgradesToNothingButAWebSocket) {
           "\r\nConnection: Upgrade, HTTP2-Settings\r\nUpgrade: h2c\r\n"
           "HTTP2-Settings: AAMAAABkAARAAAAAAAIAAAAA\r\n\r\n");
     EXPECT_NE(c.status(in_s(5)), 101);
+    // Nor is HTTP/2 spoken to a client that starts with it: no settings frame answers.
+    Client h2(port_);
+    h2.put(std::string("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n") + std::string("\0\0\0\4\0\0\0\0\0", 9));
+    const auto head = h2.take(9, in_s(2));
+    EXPECT_FALSE(head && (*head)[3] == 4) << "an HTTP/2 settings frame came back";
+}
+
+// Whether the host has closed the connection (what it sent before is skipped).
+bool ended(Client& c, Clock::time_point deadline) {
+    while (c.take(1, deadline)) {}
+    return Clock::now() < deadline;
+}
+
+TEST_F(WsServer, GivesAWholeRequestAFewSecondsHoweverSlowlyItComes) {
+    start();
+    Client slow(port_);
+    const std::string request =
+        "GET / HTTP/1.1\r\nHost: " + at() + "\r\nX-Pad: " + std::string(40, 'a') + "\r\n\r\n";
+    const auto end = in_s(8);
+    std::size_t sent = 0;
+    bool closed = false;
+    while (!closed && sent < request.size() && Clock::now() < end) {
+        if (::send(slow.fd(), request.data() + sent, 1, MSG_NOSIGNAL) != 1) break;
+        ++sent;
+        pollfd p{slow.fd(), POLLIN, 0};
+        closed = poll(&p, 1, 250) > 0;
+    }
+    EXPECT_TRUE(closed || ended(slow, in_s(1))) << "a request a byte at a time was waited for";
+    EXPECT_LT(sent, 24u) << "more than about 6 s for one request";
+}
+
+TEST_F(WsServer, ClosesTheLongestWaitingConnectionOnceCrowded) {
+    start();
+    // Idle connections from seven addresses, as many as each may have waiting.
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int a = 0; a < 7; ++a) {
+        const std::string source = "127.0.5." + std::to_string(a + 1);
+        for (int i = 0; i < 8; ++i) idle.push_back(std::make_unique<Client>(port_, source.c_str()));
+    }
+    // One more from an address already at its cap is refused at once.
+    Client extra(port_, "127.0.5.1");
+    EXPECT_TRUE(ended(extra, in_s(2))) << "a ninth waiting connection of one address was kept";
+    // A page loads from another, and the first idle one has made room.
+    EXPECT_EQ(get("/", "127.0.6.1"), 200);
+    EXPECT_TRUE(ended(*idle.front(), in_s(2))) << "the longest waiting connection was kept";
 }
 
 TEST_F(WsServer, ClosesOnAnUnmaskedFrame) {
