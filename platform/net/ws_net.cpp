@@ -415,7 +415,14 @@ bool start_relay(lws* wsi, Conn* c, int slot) {
     r->client = adopt(wsi, client, r, true);
     r->pipe = adopt(wsi, pair[1], r, false);
     if (r->client && r->pipe) return true;
-    // The library closed what it could not adopt; the rest ends with the WebSocket.
+    // The library closed what it could not adopt; the rest ends with the WebSocket, and the
+    // relay once its ends are gone.
+    c->relay = nullptr;
+    r->ws = nullptr;
+    if (!r->client && !r->pipe) {
+        delete r;
+        return false;
+    }
     if (r->client) lws_set_timeout(r->client, PENDING_TIMEOUT_HTTP_CONTENT, LWS_TO_KILL_ASYNC);
     if (r->pipe) lws_set_timeout(r->pipe, PENDING_TIMEOUT_HTTP_CONTENT, LWS_TO_KILL_ASYNC);
     return false;
@@ -432,7 +439,7 @@ int on_relay_rx(Conn* c, const void* in, std::size_t len) {
             return 0;
         }
         // The WebSocket reads its end at once: a pair that is full is a flood.
-        if (write(r.pipe_fd, in, len) != static_cast<ssize_t>(len)) {
+        if (::send(r.pipe_fd, in, len, MSG_NOSIGNAL) != static_cast<ssize_t>(len)) {
             r.refused = true;
             cut(r, LWS_CLOSE_STATUS_POLICY_VIOLATION);
         }
