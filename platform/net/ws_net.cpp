@@ -103,11 +103,11 @@ struct Link {
 // library takes an unmasked frame of a client (a client must mask every frame). What the
 // WebSocket writes goes the other way unchanged. Freed when its three ends are gone.
 struct Relay {
-    int slot = 0;
+    int slot = 0;           // the WebSocket's slot
     lws* ws = nullptr;      // the WebSocket, on one end of the pair
     lws* client = nullptr;  // the browser's TCP socket
     lws* pipe = nullptr;    // the pair's other end
-    int pipe_fd = -1;
+    int pipe_fd = -1;       // its descriptor, which the library closes with it
     // The browser's frames: the header being read and the payload still to come.
     unsigned char head[14] = {};
     std::size_t head_got = 0;

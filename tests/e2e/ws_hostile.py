@@ -65,14 +65,14 @@ def get(path, source=None):
 SOURCES = iter(range(10, 250))
 
 
-def ws_open(origin=None, path="/coil-socket"):
+def ws_open(origin=None, path="/coil-socket", host=None):
     """A WebSocket handshake; the socket and the answer's status. Each comes from an address of
     the loopback network of its own (127.0.0.N), as the host lets one address join only so
     often."""
     source = f"127.0.0.{next(SOURCES)}"
     s = socket.create_connection((HOST, PORT), timeout=5, source_address=(source, 0))
     key = base64.b64encode(os.urandom(16)).decode()
-    req = (f"GET {path} HTTP/1.1\r\nHost: {HOST}:{PORT}\r\nUpgrade: websocket\r\n"
+    req = (f"GET {path} HTTP/1.1\r\nHost: {host or f'{HOST}:{PORT}'}\r\nUpgrade: websocket\r\n"
            f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n")
     if origin is not None:
         req += f"Origin: {origin}\r\n"
@@ -200,6 +200,16 @@ for origin, path in [("http://evil.example", "/coil-socket"), (None, "/coil-sock
     s.close()
     if status == 101:
         fail(f"a WebSocket from {origin} at {path} was taken")
+# A page of another site whose name was made to lead here: Host and Origin agree, but name it.
+s, status = ws_open(f"http://attacker.example:{PORT}", host=f"attacker.example:{PORT}")
+s.close()
+if status == 101:
+    fail("a WebSocket of a rebound name was taken")
+# The name the host listens by is its own.
+s, status = ws_open(f"http://localhost:{PORT}", host=f"localhost:{PORT}")
+s.close()
+if status != 101:
+    fail(f"a WebSocket at the host's name got {status}")
 ORIGIN = f"http://{HOST}:{PORT}"
 print("origin: only the host's own")
 
@@ -324,7 +334,7 @@ closed, code = until_closed(s, 8)
 s.close()
 if not closed or code != 1008 or time.time() - t > 5:
     fail(f"endless empty fragments were taken for {time.time() - t:.1f} s (code {code})")
-print(f"endless fragments: cut off after {sent} fragments, code {code}")
+print(f"endless fragments: cut off after {time.time() - t:.2f} s, code {code}")
 
 
 class Crowd(threading.Thread):
