@@ -278,9 +278,9 @@ bool host_ready() {
 }
 
 void host_listen() {
-    std::string error;
-    if (!net::listen(opt.address, opt.port, error) ||
-        !net::listen_web(opt.address, opt.port, web_site(opt.address, opt.port), error))
+    std::string error, at;
+    if (!net::listen_address(opt.address, at, error) || !net::listen(at, opt.port, error) ||
+        !net::listen_web(at, opt.port, web_site(opt.address, opt.port), error))
         plat::fatal(1, error);
     net::set_handler(host_event);
     plat::set_wait_fd(net::socket_fd(), host_ready);

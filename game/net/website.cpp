@@ -28,6 +28,8 @@ std::string site_folder() {
 plat::net::Site web_site(const std::string& address, uint16_t port) {
     plat::net::Site s;
     s.data = netp::connect_data(netp::PROGRAM_GFX);
+    // A browser may ask for the host by the name it listens by.
+    s.name = address;
     const std::string join = (text_build ? "coiltxt" : "coilgfx") + std::string(" --join ") +
                              (address.empty() ? "THIS-MACHINE" : address) + ":" +
                              std::to_string(port);

@@ -46,10 +46,14 @@ struct Site {
     std::string page;    // without a folder, the HTML page every address answers with
     std::string marker;  // the body of MARKER_PATH, which tells the page it may join here
     uint32_t data = 0;   // the connect data a browser's connection comes with
+    std::string name;    // the name the host was told to listen by, which a browser may ask
 };
 // The address a page asks to learn that it was served by a host, and the WebSocket's.
 constexpr const char* MARKER_PATH = "/coil-host";
 constexpr const char* SOCKET_PATH = "/coil-socket";
+// The IPv4 address to listen on for address: itself when it is one (or empty), else the first
+// IPv4 address of that name; false with the reason.
+bool listen_address(const std::string& address, std::string& ip, std::string& error);
 // Also listens on TCP port of address (empty: every address) for HTTP and the WebSocket;
 // false with the reason. Call it after listen.
 bool listen_web(const std::string& address, uint16_t port, const Site& site, std::string& error);

@@ -60,6 +60,11 @@ bool listen(const std::string&, uint16_t, std::string& error) {
     return false;
 }
 
+bool listen_address(const std::string&, std::string&, std::string& error) {
+    error = "a page cannot host a game";
+    return false;
+}
+
 bool listen_web(const std::string&, uint16_t, const Site&, std::string& error) {
     error = "a page cannot host a game";
     return false;

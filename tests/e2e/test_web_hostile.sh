@@ -1,9 +1,11 @@
 #!/bin/bash
 # Hostile browsers against a coilgfx host that plays a game of four computer players
 # (ws_hostile.py, on 127.0.0.1): the site's files only, GET only, no WebSocket from another
-# origin, messages beyond their limit, fragments, garbage, floods, unanswered pings, hundreds
-# of idle connections and a slow reader. Meanwhile and afterwards the host's game goes on, and
-# the host ends with status 0 (in the sanitizer build: no fault found). Skipped (77) without the
+# origin or of a rebound name, messages beyond their limit, fragments, garbage, floods,
+# unanswered pings, hundreds of idle connections, a slow reader, a message of endless empty
+# fragments, and connections that trickle their header or sit idle from several addresses
+# while a page loads and joins. Meanwhile and afterwards the host's game goes on, and the host
+# ends with status 0 (in the sanitizer build: no fault found). Skipped (77) without the
 # browser build, whose files the host serves.
 # $1: the game folder.
 set -u
@@ -23,7 +25,8 @@ sed -i -e '1s/.*/20\r/' -e '2s/.*/50\r/' -e '3s/.*/4\r/' -e '4s/.*/4\r/' coil.cf
 COLOURS='#AA00AA #00AA00 #AA0000 #AA5500'
 snapshot() { x_shot_now; for c in $COLOURS; do x_where "$c"; done; }
 
-x_coilgfx --host 127.0.0.1:$PORT --name hoster
+# By a name, which the host resolves to listen on (127.0.0.1).
+x_coilgfx --host localhost:$PORT --name hoster
 x_key 1
 x_key slash
 before=$(snapshot)

@@ -12,6 +12,7 @@ import random
 import socket
 import struct
 import sys
+import threading
 import time
 
 HOST = "127.0.0.1"
@@ -25,9 +26,10 @@ def fail(what):
     sys.exit(1)
 
 
-def http(request, timeout=5):
+def http(request, timeout=5, source=None):
     """The whole answer to one raw request: (status, headers, body)."""
-    s = socket.create_connection((HOST, PORT), timeout=timeout)
+    s = socket.create_connection((HOST, PORT), timeout=timeout,
+                                 source_address=(source, 0) if source else None)
     s.sendall(request)
     data = b""
     try:
@@ -55,21 +57,22 @@ def http(request, timeout=5):
     return status, headers, body
 
 
-def get(path):
-    return http(f"GET {path} HTTP/1.1\r\nHost: {HOST}:{PORT}\r\nConnection: close\r\n\r\n".encode())
+def get(path, source=None):
+    return http(f"GET {path} HTTP/1.1\r\nHost: {HOST}:{PORT}\r\nConnection: close\r\n\r\n".encode(),
+                source=source)
 
 
 SOURCES = iter(range(10, 250))
 
 
-def ws_open(origin=None, path="/coil-socket"):
+def ws_open(origin=None, path="/coil-socket", host=None):
     """A WebSocket handshake; the socket and the answer's status. Each comes from an address of
     the loopback network of its own (127.0.0.N), as the host lets one address join only so
     often."""
     source = f"127.0.0.{next(SOURCES)}"
     s = socket.create_connection((HOST, PORT), timeout=5, source_address=(source, 0))
     key = base64.b64encode(os.urandom(16)).decode()
-    req = (f"GET {path} HTTP/1.1\r\nHost: {HOST}:{PORT}\r\nUpgrade: websocket\r\n"
+    req = (f"GET {path} HTTP/1.1\r\nHost: {host or f'{HOST}:{PORT}'}\r\nUpgrade: websocket\r\n"
            f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n")
     if origin is not None:
         req += f"Origin: {origin}\r\n"
@@ -197,6 +200,16 @@ for origin, path in [("http://evil.example", "/coil-socket"), (None, "/coil-sock
     s.close()
     if status == 101:
         fail(f"a WebSocket from {origin} at {path} was taken")
+# A page of another site whose name was made to lead here: Host and Origin agree, but name it.
+s, status = ws_open(f"http://attacker.example:{PORT}", host=f"attacker.example:{PORT}")
+s.close()
+if status == 101:
+    fail("a WebSocket of a rebound name was taken")
+# The name the host listens by is its own.
+s, status = ws_open(f"http://localhost:{PORT}", host=f"localhost:{PORT}")
+s.close()
+if status != 101:
+    fail(f"a WebSocket at the host's name got {status}")
 ORIGIN = f"http://{HOST}:{PORT}"
 print("origin: only the host's own")
 
@@ -299,4 +312,112 @@ if not ok:
 if get("/")[0] != 200:
     fail("the page is not served after all this")
 print("slow reader: the host went on")
+
+# -- A player's message that never ends: empty fragments without pause. Each counts, so the
+# host cuts the client off soon (1008), as it would a flood of messages.
+s, status = ws_open(ORIGIN)
+s.sendall(frame(hello(VERSION, RULES)))
+if not welcome_after(s):
+    fail("a client was not welcomed before its endless message")
+s.sendall(frame(b"", fin=False))
+empty = frame(b"", opcode=0, fin=False)
+t = time.time()
+sent = 0
+s.settimeout(0.5)
+try:
+    while sent < 200000 and time.time() - t < 8:
+        s.sendall(empty * 500)
+        sent += 500
+except OSError:
+    pass
+closed, code = until_closed(s, 8)
+s.close()
+if not closed or code != 1008 or time.time() - t > 5:
+    fail(f"endless empty fragments were taken for {time.time() - t:.1f} s (code {code})")
+print(f"endless fragments: cut off after {time.time() - t:.2f} s, code {code}")
+
+
+class Crowd(threading.Thread):
+    """Connections that hold what they can: 16 that send a header byte a second from 2
+    addresses, 72 idle from 6, each opened again once the host closes it (at most twice a
+    second), until told to stop; at most 4000 connections in all."""
+
+    def __init__(self):
+        super().__init__(daemon=True)
+        self.stop = threading.Event()
+        self.opened = threading.Event()
+        self.slots = [(f"127.0.1.{1 + i % 2}", True) for i in range(16)] + \
+            [(f"127.0.2.{1 + i % 6}", False) for i in range(72)]
+        self.count = 0
+
+    def run(self):
+        request = f"GET / HTTP/1.1\r\nHost: {HOST}:{PORT}\r\nX-Pad: {'a' * 200}\r\n\r\n".encode()
+        conns = [None] * len(self.slots)  # [socket, header bytes sent]
+        again = [0.0] * len(self.slots)   # when a slot may connect or trickle next
+        while not self.stop.is_set() and self.count < 4000:
+            now = time.time()
+            for i, (source, trickle) in enumerate(self.slots):
+                if now < again[i]:
+                    continue
+                again[i] = now + (1 if trickle else 0.5)
+                c = conns[i]
+                if c is not None:
+                    try:
+                        if c[0].recv(1) == b"":
+                            raise OSError("closed")
+                    except BlockingIOError:
+                        pass
+                    except OSError:
+                        c[0].close()
+                        conns[i] = c = None
+                if c is None:
+                    self.count += 1
+                    try:
+                        sock = socket.create_connection((HOST, PORT), timeout=1,
+                                                        source_address=(source, 0))
+                        sock.setblocking(False)
+                        conns[i] = [sock, 0]
+                    except OSError:
+                        pass
+                elif trickle:
+                    try:
+                        c[0].send(request[c[1]:c[1] + 1])
+                        c[1] += 1
+                    except OSError:
+                        pass
+            if self.count >= len(self.slots):
+                self.opened.set()
+            time.sleep(0.02)
+        for c in conns:
+            if c is not None:
+                c[0].close()
+
+
+# -- Slow and idle connections hold no browser out: a page loads and joins meanwhile.
+crowd = Crowd()
+crowd.start()
+if not crowd.opened.wait(10):
+    fail("the crowd did not get going")
+time.sleep(1.5)
+loaded = joined = 0
+for attempt in range(3):
+    source = f"127.0.3.{attempt + 1}"
+    try:
+        if get("/", source)[0] == 200 and get("/coil-host", source)[0] == 200:
+            loaded += 1
+    except OSError:
+        pass
+    try:
+        s, status = ws_open(ORIGIN)
+        if status == 101:
+            s.sendall(frame(hello(VERSION, RULES)))
+            joined += welcome_after(s)
+        s.close()
+    except OSError:
+        pass
+crowd.stop.set()
+crowd.join(10)
+print(f"crowd: {crowd.count} connections; pages loaded {loaded} of 3, joined {joined} of 3")
+if loaded < 3 or joined < 3:
+    fail("slow and idle connections held browsers out")
 print("PASS")

@@ -126,6 +126,11 @@ bool listen(const std::string&, uint16_t, std::string&) {
     return true;
 }
 
+bool listen_address(const std::string& address, std::string& ip, std::string&) {
+    ip = address;
+    return true;
+}
+
 bool listen_web(const std::string&, uint16_t, const Site&, std::string&) { return true; }
 
 bool connect(const std::string& address, uint16_t port, uint32_t data, std::string&,
