@@ -49,3 +49,7 @@ while p < end:
         p += v // 2
 PY
 }
+
+# The tmux screen of the program in use but for the end screen's last line, which says what
+# Enter does there: on a client it waits for the host's next game.
+net_screen() { tmux_screen | grep -v "Press Enter"; }

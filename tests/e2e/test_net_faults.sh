@@ -37,12 +37,12 @@ done
 same_screens() {
     local s
     use h
-    s=$(tmux_screen)
+    s=$(net_screen)
     use a
-    [ "$(tmux_screen)" = "$s" ]
+    [ "$(net_screen)" = "$s" ]
 }
 
-start h ./coiltxt --host 127.0.0.1:$PORT --name hoster
+start h ./coiltxt --host 127.0.0.1:$PORT --name hoster --watch
 tmux_wait_for "MAIN MENU" || fail "no main menu on the host"
 # 10 % lost, 5 % twice, 5 % overtaken, 20 % delayed up to 60 ms, each way.
 python3 "$NET/udp_relay.py" --listen $RELAY_PORT --to $PORT --seed 28 --drop 0.1 --dup 0.05 \

@@ -23,7 +23,7 @@ sed -i -e '1s/.*/20\r/' -e '2s/.*/50\r/' -e '3s/.*/4\r/' -e '4s/.*/4\r/' coil.cf
 COLOURS='#AA00AA #00AA00 #AA0000 #AA5500'
 snapshot() { x_shot_now; for c in $COLOURS; do x_where "$c"; done; }
 
-x_coilgfx --host 127.0.0.1:$PORT --name hoster
+x_coilgfx --host 127.0.0.1:$PORT --name hoster --watch
 x_key 1
 x_key slash
 before=$(snapshot)
