@@ -20,10 +20,12 @@ struct NetHooks {
     // The one player this program's keys and controllers drive (a client's seat), 0: any.
     int16_t (*own_player)() = nullptr;
     // Who drives player p, for the keys page (a remote player, or the keyboard while hosting);
-    // empty where the page says nothing more.
+    // p = 0: the connections that drive nobody. Empty where the page says nothing more.
     std::string (*driver)(int16_t p) = nullptr;
     // A line the end screen adds before its last one; empty: none.
     std::string (*end_note)() = nullptr;
+    // The end screen's last line, which says what Enter does; empty: the usual one.
+    std::string (*end_last)() = nullptr;
     // Network play's state back to its program-start values (reset_all).
     void (*reset)() = nullptr;
 };

@@ -183,7 +183,8 @@ void end_screen() {
         if (rec::left_early()) WRTLN(rec::LEFT_EARLY_LINE);
         WRTLN(rec::REPLAY_END_LINE);
     } else {
-        WRTLN(strs.STR_A[MSG_END_LAST]);
+        const std::string last = net_hooks.end_last ? net_hooks.end_last() : "";
+        WRTLN(last.empty() ? strs.STR_A[MSG_END_LAST] : last);
     }
     uint8_t c;
     do {

@@ -21,7 +21,7 @@ std::string usage(const char* name) {
     const std::string p = name;
     std::string u = "usage: " + p + " [--replay FILE]";
     if (net_hooks.arguments)
-        u += " | " + p + " --host [[ADDRESS:]PORT] [--delay MS] [--name NAME] | " + p +
+        u += " | " + p + " --host [[ADDRESS:]PORT] [--delay MS] [--name NAME] [--watch] | " + p +
              " --join ADDRESS[:PORT] [--name NAME]";
     return u;
 }

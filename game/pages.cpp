@@ -40,14 +40,17 @@ void show_pad(int16_t p) {
 
 // The controllers that drive nobody, on the free line below the players: those beyond the
 // human players by name, then those plugged in while every seat was taken.
+// Network play's connections that drive nobody follow them.
 void show_waiting_pads() {
     std::string text;
     for (int s = 1; s <= plat::PAD_SEATS; ++s)
         if (plat::pad_waiting(s)) text += std::string(text.empty() ? "" : ", ") + plat::pad_name(s);
     if (const int n = plat::pads_unseated())
         text += (text.empty() ? "" : ", ") + std::to_string(n) + " more";
+    if (!text.empty()) text = "controllers waiting: " + text;
+    const std::string watching = net_hooks.driver ? net_hooks.driver(0) : "";
+    if (!watching.empty()) text += (text.empty() ? "" : "; ") + watching;
     if (text.empty()) return;
-    text = "controllers waiting: " + text;
     // One line of the screen: the page's box starts on the next.
     if (text.size() > 80) text = text.substr(0, 77) + "...";
     WRTLN("");
@@ -59,8 +62,9 @@ void show_driver(int16_t p) {
     if (!net_hooks.driver) return;
     const std::string d = net_hooks.driver(p);
     if (d.empty()) return;
+    // coilgfx puts it at a column of its own; the text screen writes on from the heading.
     disp.X = 160;
-    WRT(d);
+    WRT(text_build ? "  " + d : d);
 }
 
 // The keys page's next key into CH; false when a game controller came or went before one was

@@ -100,6 +100,12 @@ void on_event(const net::Event& e) {
     }
     switch (netp::kind_of(e.bytes)) {
     case netp::WELCOME: seen.welcomed = true; break;
+    case netp::REFUSE: {
+        // Why, on stderr: the line on stdout keeps to NAME=VALUE.
+        netp::Refuse r;
+        if (netp::parse(e.bytes, r)) std::fprintf(stderr, "refused: %s\n", r.reason.c_str());
+        break;
+    }
     case netp::START: {
         netp::Start s;
         if (!netp::parse(e.bytes, s)) break;

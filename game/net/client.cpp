@@ -84,6 +84,7 @@ void client_message(std::string_view m) {
     case netp::START:
         if (cs.link != Link::welcomed || cs.start_ready || !netp::parse(m, cs.start)) break;
         cs.start_ready = true;
+        cs.watched = cs.start.seat == 0;
         cs.pending.clear();
         cs.received = 0;
         cs.game_over = false;
@@ -306,6 +307,10 @@ void waiting_screen() {
     WRTLN("Network game of " + (cs.host_name.empty() ? std::string("the host") : cs.host_name) +
           " at " + opt.address + ":" + std::to_string(opt.port));
     WRTLN("Waiting for the host to start a game. Esc leaves.");
+    if (!opt.name_note.empty()) WRTLN(opt.name_note);
+    if (cs.watched)
+        WRTLN("You watched the last game: a seat is given at a game's start when a human player "
+              "is free; the host makes room with more snakes or fewer computer players.");
 }
 
 std::string token_for() { return opt.address + ":" + std::to_string(opt.port); }

@@ -54,6 +54,7 @@ struct Client {
     std::string host_name;          // from its welcome
     bool on_end_screen = false;     // the end screen waits for Enter, which an event gives it
     bool start_ready = false;       // a game's START came and is not played through yet
+    bool watched = false;           // this client watches the game of the last START
     netp::Start start;              // that START
     std::string pending;            // passes come but not yet handed to the replay, one count each
     uint32_t received = 0;          // passes come of the game under way

@@ -97,6 +97,14 @@ void host_hello(int peer, std::string_view m) {
         refuse(peer, "the host has " + std::to_string(MAX_CONNECTIONS) + " connections already");
         return;
     }
+    int from_address = 0;
+    for (int i = 0; i < net::MAX_PEERS; ++i)
+        from_address += hs.peers[i].greeted() && net::ip_of(i) == net::ip_of(peer);
+    if (from_address >= net::PEERS_PER_ADDRESS) {
+        refuse(peer, "the host takes at most " + std::to_string(net::PEERS_PER_ADDRESS) +
+                         " connections from one address");
+        return;
+    }
     Peer& p = hs.peers[peer];
     p.status = PeerStatus::lobby;
     p.name = h.name.empty() ? "?" : h.name;
@@ -296,11 +304,12 @@ void assign_seats() {
         Seat& seat = hs.seats[s];
         const int holder = seat.peer;
         seat = Seat{};
-        if (holder >= 0 && human_slot(s) && hs.peers[holder].greeted()) seat.peer = holder;
+        if (holder >= 0 && remote_may_hold(s, !opt.watch) && hs.peers[holder].greeted())
+            seat.peer = holder;
     }
     for (int i = 0; i < net::MAX_PEERS; ++i) {
         if (!hs.peers[i].greeted() || seat_of(i) != 0) continue;
-        if (const int s = free_human_slot(hs.seats)) hs.seats[s].peer = i;
+        if (const int s = free_human_slot(hs.seats, !opt.watch)) hs.seats[s].peer = i;
     }
     for (Seat& seat : hs.seats)
         if (seat.peer >= 0) seat.token = hs.peers[seat.peer].token;
@@ -407,10 +416,27 @@ void host_game_end() {
     }
 }
 
+namespace {
+
+// The greeted connections without a seat, and how the host makes room for them.
+std::string watchers() {
+    std::string names;
+    for (int i = 0; i < net::MAX_PEERS; ++i)
+        if (hs.peers[i].greeted() && seat_of(i) == 0)
+            names += (names.empty() ? "" : ", ") + hs.peers[i].name;
+    if (names.empty()) return "";
+    return "watching: " + names +
+           (hs.in_game ? " (seats are given at a game's start)"
+                       : " (more snakes or fewer computer players seat them)");
+}
+
+}  // namespace
+
 std::string host_driver(int16_t p) {
-    if (!hosting() || p < 1 || p > 4) return "";
+    if (!hosting() || p < 0 || p > 4) return "";
     // Between games the page shows the seats the next game will give.
     if (!hs.in_game) assign_seats();
+    if (p == 0) return watchers();
     const Seat& s = hs.seats[p];
     if (s.peer >= 0) return "remote: " + hs.peers[s.peer].name + " " + hs.peers[s.peer].address;
     return human_slot(p) && plat::pad_seat_of(p) == 0 ? "keyboard" : "";

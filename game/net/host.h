@@ -96,6 +96,7 @@ void host_pass_keys();
 void host_pass_done();
 void host_game_end();
 // Who drives player p, for the keys page.
+// Who drives player p, for the keys page; p = 0: the connections that watch.
 std::string host_driver(int16_t p);
 
 }  // namespace netplay

@@ -38,6 +38,10 @@ bool skip_delay() { return opt.join && client_skip_delay(); }
 int16_t own_player() { return opt.join ? client_player() : 0; }
 std::string driver(int16_t p) { return host_driver(p); }
 std::string end_note() { return hosting() ? hs.note : ""; }
+// On a client Enter waits for the host's next game, which may also begin by itself.
+std::string end_last() {
+    return opt.join ? "Press Enter to wait for the host's next game (Esc there leaves)." : "";
+}
 
 }  // namespace
 
@@ -59,6 +63,7 @@ void install() {
     net_hooks.own_player = own_player;
     net_hooks.driver = driver;
     net_hooks.end_note = end_note;
+    net_hooks.end_last = end_last;
     net_hooks.reset = reset;
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -16,12 +17,29 @@ Options opt;
 
 namespace {
 
-uint16_t parse_port(const std::string& s) {
-    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos)
-        throw std::invalid_argument("");
-    const int v = std::stoi(s);
-    if (v < 1 || v > 65535) throw std::invalid_argument("");
-    return static_cast<uint16_t>(v);
+[[noreturn]] void wrong(const std::string& what) { throw std::invalid_argument(what); }
+
+uint16_t parse_port(const std::string& arg, const std::string& s) {
+    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(s) < 1 || std::stoi(s) > 65535)
+        wrong(arg + ": the port is a number from 1 to 65535");
+    return static_cast<uint16_t>(std::stoi(s));
+}
+
+// An address with more than one colon, or in brackets, is an IPv6 one.
+bool ipv6(const std::string& where) {
+    return where.find('[') != std::string::npos || where.find(':') != where.rfind(':');
+}
+
+// The name as the handshake keeps it, and what was done to it when that is not the name given.
+std::string take_name(const std::string& given, std::string& note) {
+    const std::string name = netp::clean_name(given);
+    if (name != given)
+        note = name.empty() ? "the name \"" + given +
+                                  "\" has nothing the game can show: the login name is taken"
+                            : "the name \"" + given + "\" is \"" + name + "\" here (" +
+                                  std::to_string(netp::MAX_NAME) + " printable characters at most)";
+    return name;
 }
 
 }  // namespace
@@ -40,17 +58,20 @@ std::string login_name() {
 
 std::string usage(const char* p) {
     return std::string("usage: ") + p + " [--replay FILE] | " + p +
-           " --host [[ADDRESS:]PORT] [--delay MS] [--name NAME] | " + p +
+           " --host [[ADDRESS:]PORT] [--delay MS] [--name NAME] [--watch] | " + p +
            " --join ADDRESS[:PORT] [--name NAME]";
 }
 
 bool take_options(int argc, char** argv) {
     try {
         if (!parse_options(argc, argv, opt)) return false;
-    } catch (const std::invalid_argument&) {
-        plat::fatal(1, usage(program_name(my_program())));
+    } catch (const std::invalid_argument& e) {
+        plat::fatal(1, std::string(e.what()) + "\n" + usage(program_name(my_program())));
     }
     if (opt.name.empty()) opt.name = login_name();
+    // Said once, before the screen is taken; the client's waiting screen says it again.
+    if (!opt.name_note.empty())
+        std::fprintf(stderr, "%s: %s\n", program_name(my_program()), opt.name_note.c_str());
     return true;
 }
 
@@ -62,36 +83,43 @@ bool parse_options(int argc, char** argv, Options& out) {
     o.join = !o.host;
     o.port = netp::DEFAULT_PORT;
     o.delay_ms = netp::DEFAULT_DELAY_MS;
+    const std::string role = argv[1];
     int i = 2;
     // The address and port: optional for a host, required for a client.
     if (i < argc && std::strncmp(argv[i], "--", 2) != 0) {
         // ADDRESS[:PORT] for a client; a host's lone number is its port.
         const std::string where = argv[i++];
+        if (ipv6(where)) wrong(where + ": only IPv4 addresses are spoken (as 192.168.1.20)");
         const std::size_t colon = where.rfind(':');
         if (o.join || colon != std::string::npos) {
             o.address = where.substr(0, colon);
-            if (colon != std::string::npos) o.port = parse_port(where.substr(colon + 1));
+            if (colon != std::string::npos) o.port = parse_port(where, where.substr(colon + 1));
         } else {
-            o.port = parse_port(where);
+            o.port = parse_port(where, where);
         }
-        if (o.join && o.address.empty()) throw std::invalid_argument("");
+        if (o.join && o.address.empty()) wrong(where + ": --join needs the host's address");
     } else if (o.join) {
-        throw std::invalid_argument("");
+        wrong("--join needs the host's address (--join ADDRESS[:PORT])");
     }
-    for (; i < argc; i += 2) {
-        if (i + 1 >= argc) throw std::invalid_argument("");
-        const std::string v = argv[i + 1];
-        if (std::strcmp(argv[i], "--name") == 0) {
-            o.name = netp::clean_name(v);
-        } else if (o.host && std::strcmp(argv[i], "--delay") == 0) {
-            if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos)
-                throw std::invalid_argument("");
-            const int d = std::stoi(v);
-            if (d > netp::MAX_DELAY_MS) throw std::invalid_argument("");
-            o.delay_ms = static_cast<uint16_t>(d);
-        } else {
-            throw std::invalid_argument("");
+    for (; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (o.host && arg == "--watch") {
+            o.watch = true;
+            continue;
         }
+        if (arg != "--name" && arg != "--delay") wrong(arg + ": not an option of " + role);
+        if (arg == "--delay" && !o.host) wrong("--delay: only the host sets the input delay");
+        if (i + 1 >= argc) wrong(arg + " needs a value");
+        const std::string v = argv[++i];
+        if (arg == "--name") {
+            o.name = take_name(v, o.name_note);
+            continue;
+        }
+        if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(v) > netp::MAX_DELAY_MS)
+            wrong("--delay " + v + ": the input delay is 0 to " +
+                  std::to_string(netp::MAX_DELAY_MS) + " ms");
+        o.delay_ms = static_cast<uint16_t>(std::stoi(v));
     }
     out = o;
     return true;

@@ -13,15 +13,19 @@ struct Options {
     uint16_t port = 0;
     uint16_t delay_ms = 0;
     std::string name;
+    // What was done to the name given to make it one of the handshake (empty: nothing).
+    std::string name_note;
+    // host: its keyboard only watches, every human player is for remote players.
+    bool watch = false;
 };
 // The options of this program run, set once from its command line (reset by reset_all).
 extern Options opt;
 
-// Reads a command line of network play; false when it is none. A wrong one throws the usage
-// line as a std::invalid_argument.
+// Reads a command line of network play; false when it is none. A wrong one throws a
+// std::invalid_argument that names the argument and what is wrong with it.
 bool parse_options(int argc, char** argv, Options& out);
 // Reads the command line into opt, the login name when no name is given; a wrong one ends the
-// program with the usage line.
+// program with what is wrong and the usage line.
 bool take_options(int argc, char** argv);
 // The usage line of the program named.
 std::string usage(const char* program);

@@ -18,9 +18,14 @@ uint32_t due_pass(uint32_t sent, uint32_t now, uint16_t delay) {
 
 bool human_slot(int s) { return s > cfg.NOFBTS && s <= cfg.NUMP; }
 
-int free_human_slot(const Seats& seats) {
-    for (int s = cfg.NUMP; s > cfg.NOFBTS; --s)
-        if (s >= 1 && s <= 4 && seats[s].peer < 0 && plat::pad_seat_of(s) == 0) return s;
+bool remote_may_hold(int s, bool host_plays) {
+    return human_slot(s) && !(host_plays && s == cfg.NOFBTS + 1);
+}
+
+int free_human_slot(const Seats& seats, bool host_plays) {
+    for (int s = std::min<int>(cfg.NUMP, 4); s >= 1; --s)
+        if (remote_may_hold(s, host_plays) && seats[s].peer < 0 && plat::pad_seat_of(s) == 0)
+            return s;
     return 0;
 }
 

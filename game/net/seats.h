@@ -42,8 +42,12 @@ uint32_t due_pass(uint32_t sent, uint32_t now, uint16_t delay);
 
 // Whether player s is a human player of the settings in force.
 bool human_slot(int s);
-// The highest human player no remote player holds and no controller drives; 0: none.
-int free_human_slot(const Seats& seats);
+// Whether a remote player may hold player s: a human player, but never the first one while
+// the host plays (its keyboard or a controller keeps that one).
+bool remote_may_hold(int s, bool host_plays);
+// The highest player a remote player may hold that no remote player holds and no controller
+// drives; 0: none.
+int free_human_slot(const Seats& seats, bool host_plays);
 // Whether a remote player takes part in the game: it holds a seat, or held one and went.
 bool remote_seat_in_game(const Seats& seats);
 // Whether the host's keyboard may press key c (extended: a scan code) while remote players

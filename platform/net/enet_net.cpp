@@ -35,7 +35,9 @@ bool start() {
 }
 
 void limit(ENetHost* h) {
-    h->duplicatePeers = PEERS_PER_ADDRESS;
+    // One more than the game takes from one address, so that the game can tell the one too
+    // many why it is refused.
+    h->duplicatePeers = PEERS_PER_ADDRESS + 1;
     h->maximumPacketSize = MAX_PACKET;
     h->maximumWaitingData = MAX_WAITING;
 }

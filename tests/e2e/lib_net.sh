@@ -39,3 +39,7 @@ start_host() {
 stream_keys() {
     python3 "$(dirname "${BASH_SOURCE[0]}")/recfile.py" keys "$1"
 }
+
+# The tmux screen of the program in use but for the end screen's last line, which says what
+# Enter does there: on a client it waits for the host's next game.
+net_screen() { tmux_screen | grep -v "Press Enter"; }

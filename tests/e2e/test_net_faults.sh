@@ -38,12 +38,12 @@ done
 same_screens() {
     local s
     use h
-    s=$(tmux_screen)
+    s=$(net_screen)
     use a
-    [ "$(tmux_screen)" = "$s" ]
+    [ "$(net_screen)" = "$s" ]
 }
 
-start_host h --name hoster || fail "no main menu on the host"
+start_host h --name hoster --watch || fail "no main menu on the host"
 # 10 % lost, 5 % twice, 5 % overtaken, 20 % delayed up to 60 ms, each way. The relay outlives the
 # slowest run of the test (whose time ctest limits to 300 s): it is ended at the end. Its port
 # is one the system hands out.

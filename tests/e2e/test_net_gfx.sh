@@ -62,6 +62,17 @@ same_pictures() {
     shot h "$WORK/h.png" && shot c "$WORK/c.png" &&
         [ "$(compare -metric AE "$WORK/h.png" "$WORK/c.png" null: 2>&1)" = 0 ]
 }
+# The end screens differ only in their last line, which says what Enter does there: the
+# client's waits for the host's next game. What differs lies in one line of text below the
+# players' results.
+same_but_last_line() {
+    shot h "$WORK/h.png" && shot c "$WORK/c.png" || return 1
+    local box h y
+    box=$(compare "$WORK/h.png" "$WORK/c.png" -compose src -lowlight-color black \
+        -highlight-color white png:- 2>/dev/null | convert - -trim -format '%h %Y' info:)
+    read -r h y <<<"$box"
+    [ "${h:-99}" -le 16 ] && [ "${y:-0}" -ge 24 ]
+}
 
 for n in h c; do
     cp -r "$GAME"/. "$WORK/$n"
@@ -75,7 +86,7 @@ sed -i -e '6s/.*/8\r/' -e '18s/.*/1\r/' "$WORK/c/coil.cfg"
 
 server h 800x600
 server c 800x600
-run h --host 127.0.0.1:$PORT --name hoster
+run h --host 127.0.0.1:$PORT --name hoster --watch
 x_wait_pixel 9 460 '#FFFFFF'
 run c --join 127.0.0.1:$PORT --name carol
 # The waiting screen's first line.
@@ -109,7 +120,7 @@ x_key Escape
 x_wait_pixel 9 460 '#FFFFFF'
 use c
 x_wait_pixel 9 460 '#FFFFFF'
-x_poll "$X_TIMEOUT" same_pictures || x_fail "the end screens differ"
+x_poll "$X_TIMEOUT" same_but_last_line || x_fail "the end screens differ"
 cmp -s "$WORK/h/last.rec" "$WORK/c/last.rec" || x_fail "the client's last.rec differs from the host's"
 stream_keys "$WORK/h/last.rec" | grep -qx 6a || x_fail "the client's j is not in the recording"
 use h

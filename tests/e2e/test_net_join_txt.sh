@@ -37,10 +37,10 @@ done
 same_screens() {
     local s n
     use h
-    s=$(tmux_screen)
+    s=$(net_screen)
     for n in "$@"; do
         use "$n"
-        [ "$(tmux_screen)" = "$s" ] || return 1
+        [ "$(net_screen)" = "$s" ] || return 1
     done
 }
 # The screen of every program named shows the text.
@@ -53,7 +53,7 @@ all_show() {
     done
 }
 
-start h ./coiltxt --host 127.0.0.1:$PORT --name hoster
+start h ./coiltxt --host 127.0.0.1:$PORT --name hoster --watch
 tmux_wait_for "MAIN MENU" || fail "no main menu on the host"
 start a ./coiltxt --join 127.0.0.1:$PORT --name alice
 tmux_wait_for "Waiting for the host" || fail "alice shows no waiting screen"

@@ -3,7 +3,8 @@
 # (netpeer). A client that acknowledges the pass it shows every second stays; one that never
 # acknowledges, and one that always acknowledges the first pass, are dropped at about 10 s of
 # game with the reason "behind", while the host's game goes on. One address may connect 10 times
-# a minute: the connections beyond are refused with the reason "too often".
+# a minute: the connections beyond are refused with the reason "too often". Four connections
+# from one address are taken at once, the fifth is refused and told so.
 # $1: the game folder (netpeer is in the build folder above it).
 set -u
 . "$(dirname "$0")/lib_tmux.sh"
@@ -20,8 +21,8 @@ cleanup() {
 trap cleanup EXIT
 
 cp -r "$GAME"/. "$ROOT/h"
-# 20 ticks a second; four snakes, two of them computer players: seats 4 and 3 go to the first
-# two clients.
+# 20 ticks a second; four snakes, two of them computer players: seat 4 goes to the first client,
+# 3 stays the host's.
 sed -i -e '1s/.*/20\r/' -e '3s/.*/4\r/' -e '4s/.*/2\r/' "$ROOT/h/coil.cfg"
 
 tmux_start tmux-256color "$ROOT/h" ./coiltxt --host 127.0.0.1:$PORT
@@ -71,6 +72,18 @@ grep -qx "welcomed=7 refused=3" "$ROOT/rejoin" || fail "the cap on connections a
 for n in 8 9 10; do
     grep -qx "attempt $n: reason 6" "$ROOT/rejoin" || fail "attempt $n was not refused as too often"
 done
+
+# Four connections from one address are taken; the fifth is refused and told why.
+FROM=127.0.0.2
+FOUR=()
+for n in 1 2 3 4; do
+    client "four$n" --from $FROM --seconds 5
+    FOUR+=($!)
+done
+"$PEER" watch 127.0.0.1:$PORT --seconds 3 --from $FROM >"$ROOT/fifth" 2>"$ROOT/fifth.err"
+grep -qx "refused: the host takes at most 4 connections from one address" "$ROOT/fifth.err" ||
+    fail "the fifth connection from one address was not told why: $(cat "$ROOT/fifth.err")"
+wait "${FOUR[@]}"
 
 # The host's game went on all along.
 first=$(tmux_screen)

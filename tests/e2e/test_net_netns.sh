@@ -90,9 +90,9 @@ done
 same_screens() {
     local s
     use h
-    s=$(tmux_screen)
+    s=$(net_screen)
     use a
-    [ "$(tmux_screen)" = "$s" ]
+    [ "$(net_screen)" = "$s" ]
 }
 # changes NAME SECONDS: that screen changes within the time.
 changes() {
@@ -115,7 +115,7 @@ new_game() {
     changes a 20 || fail "the game did not start on the client"
 }
 
-start h ip netns exec "$NS_H" ./coiltxt --host $ADDR_H:$PORT --name hoster
+start h ip netns exec "$NS_H" ./coiltxt --host $ADDR_H:$PORT --name hoster --watch
 tmux_wait_for "MAIN MENU" || fail "no main menu on the host"
 start a ip netns exec "$NS_C" ./coiltxt --join $ADDR_H:$PORT --name alice
 tmux_wait_for "Waiting for the host" 20 || fail "the client shows no waiting screen"

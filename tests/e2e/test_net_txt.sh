@@ -1,6 +1,7 @@
 #!/bin/bash
 # Network play of coiltxt over loopback: a host and two clients, each in a terminal of its own
-# (tmux). The first client takes the one human seat, the second watches. The seated client's
+# (tmux). The host only hosts (--watch): the first client takes the one human seat, the second
+# watches. The seated client's
 # keys steer its snake, the host's keyboard cannot press that seat's keys, the watcher's keys
 # go nowhere; the paused arena and the end screen are the same on all three screens, both
 # clients keep the host's recording byte for byte, and each replays it to the same end screen.
@@ -35,14 +36,14 @@ done
 same_screens() {
     local s
     use h
-    s=$(tmux_screen)
+    s=$(net_screen)
     use a
-    [ "$(tmux_screen)" = "$s" ] || return 1
+    [ "$(net_screen)" = "$s" ] || return 1
     use b
-    [ "$(tmux_screen)" = "$s" ]
+    [ "$(net_screen)" = "$s" ]
 }
 
-start h ./coiltxt --host 127.0.0.1:$PORT --name hoster
+start h ./coiltxt --host 127.0.0.1:$PORT --name hoster --watch
 tmux_wait_for "MAIN MENU" || fail "no main menu on the host"
 start a ./coiltxt --join 127.0.0.1:$PORT --name alice
 tmux_wait_for "Waiting for the host" || fail "the first client shows no waiting screen"
@@ -91,6 +92,9 @@ for n in h a b; do
     tmux_wait_for "Press Enter" || fail "no end screen on $n"
 done
 tmux_poll 10 same_screens || fail "the end screens differ"
+use a
+tmux_wait_for "Press Enter to wait for the host's next game" ||
+    fail "the client's end screen does not say what Enter does there"
 use h
 played=$(tmux_screen)
 for n in a b; do
@@ -127,12 +131,20 @@ for n in h a b; do
     tmux_wait_exit >/dev/null || fail "no exit after the replay of $n"
 done
 
-# A host killed in the middle of a game: its client says so and ends with status 1.
+# A host that plays keeps its snake: the one human seat stays its keyboard's, the client
+# watches, and the keys page says how to make room. Killed in the middle of a game, the host
+# leaves its client to say so and end with status 1.
 start h ./coiltxt --host 127.0.0.1:$PORT
 tmux_wait_for "MAIN MENU" || fail "no main menu on the second host"
-start a ./coiltxt --join 127.0.0.1:$PORT
+start a ./coiltxt --join 127.0.0.1:$PORT --name carol
 tmux_wait_for "Waiting for the host" || fail "no waiting screen at the second join"
 use h
+tmux_keys 6
+tmux_wait_for "Player 3  keyboard" || fail "the host's keyboard lost its one human seat"
+tmux_wait_for "watching: carol (more snakes or fewer computer players seat them)" ||
+    fail "the keys page does not say who watches and how to seat them"
+tmux_keys 9
+tmux_wait_for "MAIN MENU" || fail "no way back from the keys page"
 tmux_keys 1
 use a
 tmux_wait_row 1 "^┌─*┐$" || fail "no arena on the client of the second host"

@@ -26,7 +26,7 @@ COLOURS='#AA00AA #00AA00 #AA0000 #AA5500'
 snapshot() { x_shot_now; for c in $COLOURS; do x_where "$c"; done; }
 
 # By a name, which the host resolves to listen on (127.0.0.1).
-x_coilgfx --host localhost:$PORT --name hoster
+x_coilgfx --host localhost:$PORT --name hoster --watch
 x_key 1
 x_key slash
 before=$(snapshot)

@@ -27,7 +27,7 @@ PORT=$((20000 + $$ % 20000))
 # 20 ticks a second; three snakes, two of them computer players: the human seat is player 3.
 sed -i -e '1s/.*/20\r/' -e '2s/.*/50\r/' -e '3s/.*/3\r/' -e '4s/.*/2\r/' -e '5s/.*/0\r/' coil.cfg
 
-x_coilgfx --host 127.0.0.1:$PORT --name hoster
+x_coilgfx --host 127.0.0.1:$PORT --name hoster --watch
 X_LIB="$HERE/lib_x.sh" node "$HERE/../web/join_test.mjs" "http://127.0.0.1:$PORT/" page.rec ||
     x_fail "the browser's game failed; the host said: $(cat stderr)"
 x_wait_exit "$PID"
@@ -38,7 +38,7 @@ grep -qx 6a <<<"$keys" || x_fail "the page's j is not in the recording"
 grep -qx 6c <<<"$keys" || x_fail "the page's l is not in the recording"
 grep -qx 69 <<<"$keys" || x_fail "the reloaded page's i is not in the recording"
 
-x_coilgfx --host 127.0.0.1:$PORT --name hoster
+x_coilgfx --host 127.0.0.1:$PORT --name hoster --watch
 X_LIB="$HERE/lib_x.sh" node "$HERE/../web/join_test.mjs" "http://127.0.0.1:$PORT/" - "$PID" ||
     x_fail "the page did not see its host go"
 echo PASS

@@ -227,16 +227,25 @@ TEST(NetOptions, CommandLinesOfHostingAndJoining) {
         {{"--join", "10.0.0.2"}, false, "10.0.0.2", netp::DEFAULT_PORT, 0, ""},
         {{"--join", "127.0.0.1:7000", "--name", "bob"}, false, "127.0.0.1", 7000, 0, "bob"},
     };
-    const std::vector<const char*> bad[] = {
-        {"--join"},
-        {"--join", ":7000"},
-        {"--host", "0"},
-        {"--host", "70000"},
-        {"--host", "--delay"},
-        {"--host", "--delay", "1001"},
-        {"--host", "--delay", "-5"},
-        {"--join", "h", "--delay", "5"},
-        {"--host", "--frobnicate", "1"},
+    // Each wrong command line names its argument and what is wrong with it.
+    const struct {
+        std::vector<const char*> args;
+        const char* why;
+    } bad[] = {
+        {{"--join"}, "--join needs the host's address (--join ADDRESS[:PORT])"},
+        {{"--join", ":7000"}, ":7000: --join needs the host's address"},
+        {{"--host", "0"}, "0: the port is a number from 1 to 65535"},
+        {{"--host", "70000"}, "70000: the port is a number from 1 to 65535"},
+        {{"--join", "h:x1"}, "h:x1: the port is a number from 1 to 65535"},
+        {{"--host", "--delay"}, "--delay needs a value"},
+        {{"--host", "--delay", "1001"}, "--delay 1001: the input delay is 0 to 1000 ms"},
+        {{"--host", "--delay", "-5"}, "--delay -5: the input delay is 0 to 1000 ms"},
+        {{"--join", "h", "--delay", "5"}, "--delay: only the host sets the input delay"},
+        {{"--join", "h", "--watch"}, "--watch: not an option of --join"},
+        {{"--host", "--frobnicate", "1"}, "--frobnicate: not an option of --host"},
+        {{"--join", "::1"}, "::1: only IPv4 addresses are spoken (as 192.168.1.20)"},
+        {{"--join", "[fe80::1]:7000"},
+         "[fe80::1]:7000: only IPv4 addresses are spoken (as 192.168.1.20)"},
     };
     auto argv_of = [](const std::vector<const char*>& args) {
         std::vector<char*> argv{const_cast<char*>("coiltxt")};
@@ -256,12 +265,30 @@ TEST(NetOptions, CommandLinesOfHostingAndJoining) {
         }
         EXPECT_EQ(o.name, c.name) << line;
     }
-    for (const auto& args : bad) {
-        std::vector<char*> argv = argv_of(args);
+    for (const auto& b : bad) {
+        std::vector<char*> argv = argv_of(b.args);
         netplay::Options o;
-        EXPECT_THROW(netplay::parse_options(static_cast<int>(argv.size()), argv.data(), o),
-                     std::invalid_argument)
-            << args[0] << " ... " << args.back();
+        try {
+            netplay::parse_options(static_cast<int>(argv.size()), argv.data(), o);
+            ADD_FAILURE() << b.why << ": taken";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), b.why);
+        }
+    }
+    // A host that only watches, and a name that had to be cut, which the player is told of.
+    {
+        std::vector<char*> argv = argv_of({"--host", "--watch", "--name", "abcdefghijklmnop"});
+        netplay::Options o;
+        ASSERT_TRUE(netplay::parse_options(static_cast<int>(argv.size()), argv.data(), o));
+        EXPECT_TRUE(o.watch);
+        EXPECT_EQ(o.name, "abcdefghijkl");
+        EXPECT_EQ(o.name_note,
+                  "the name \"abcdefghijklmnop\" is \"abcdefghijkl\" here (12 printable "
+                  "characters at most)");
+        std::vector<char*> plain = argv_of({"--join", "h", "--name", "bob"});
+        ASSERT_TRUE(netplay::parse_options(static_cast<int>(plain.size()), plain.data(), o));
+        EXPECT_FALSE(o.watch);
+        EXPECT_EQ(o.name_note, "");
     }
     std::vector<char*> replay{const_cast<char*>("coiltxt"), const_cast<char*>("--replay"),
                               const_cast<char*>("x.rec")};

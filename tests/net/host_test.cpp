@@ -154,15 +154,16 @@ TEST_F(Host, AnAddressOpensTenConnectionsAMinute) {
 
 // Remote players take the highest free human player slots, never one a controller drives;
 // the rest watch.
-TEST_F(Host, SeatsAreTheHighestFreeHumanSlots) {
+TEST_F(Host, SeatsAreTheHighestFreeHumanSlotsButTheHostsFirst) {
     struct Case {
         int16_t snakes, bots;
         int pad_seat;  // a controller in this seat (0: none)
         std::vector<int> seats;
     };
+    // The first human player stays the host's (its keyboard's, or a controller's).
     const Case cases[] = {
-        {4, 2, 0, {4}}, {4, 2, 0, {4, 3, 0}}, {4, 0, 0, {4, 3, 2, 1, 0}}, {2, 0, 0, {2, 1}},
-        {4, 4, 0, {0}}, {4, 2, 2, {3, 0}},    {3, 1, 1, {3, 0}},
+        {4, 2, 0, {4}}, {4, 2, 0, {4, 0, 0}}, {4, 0, 0, {4, 3, 2, 0, 0}}, {2, 0, 0, {2, 0}},
+        {4, 4, 0, {0}}, {4, 2, 2, {0, 0}},    {3, 1, 1, {3, 0}},
     };
     plat::set_pad_players(&pad_players());
     for (const Case& c : cases) {
