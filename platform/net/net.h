@@ -1,6 +1,8 @@
 #pragma once
 // Network play's transport: datagrams over UDP through ENet, IPv4 only, and for browsers a
-// WebSocket on the host's TCP port of the same number (platform/net/ws_net.cpp). Above it the
+// WebSocket on the host's TCP port of the same number. Natively platform/net/peers.cpp gives
+// these calls, handing each to ENet's side or the browsers' (platform/net/side.h); in the
+// browser, platform/net/browser/ws_client.cpp, the page's one WebSocket to its host. Above it the
 // game sees one list of peers from both, that come and go, messages that arrive, and sends
 // messages, each reliable and in order. What arrives joins the back end's one sleep (the game
 // gives socket_fd to plat::set_wait_fd): it is taken at every wait point and handed to the
@@ -50,6 +52,9 @@ struct Site {
 // The address a page asks to learn that it was served by a host, and the WebSocket's.
 constexpr const char* MARKER_PATH = "/coil-host";
 constexpr const char* SOCKET_PATH = "/coil-socket";
+// The host ends a browser's WebSocket with this close code plus the reason (below 1000) that
+// disconnect and drop give.
+constexpr int CLOSE_BASE = 4000;
 // Also listens on TCP port of address (empty: every address) for HTTP and the WebSocket;
 // false with the reason. Call it after listen.
 bool listen_web(const std::string& address, uint16_t port, const Site& site, std::string& error);

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net/ws_net.h"
+#include "platform/net/side.h"
 
 namespace plat::net::ws {
 
@@ -44,9 +44,6 @@ constexpr std::size_t MAX_OUT = 256 * 1024;
 constexpr uint16_t PING_S = 2, HANGUP_S = 5;
 // A plain HTTP connection that says nothing for this long is closed.
 constexpr int HTTP_IDLE_S = 5;
-// WebSocket close codes of our own: this one plus the reason of net.h's disconnect.
-constexpr int CLOSE_BASE = 4000;
-
 enum class SlotState { free, open, gone };
 
 // A browser's WebSocket, as both threads see it.
@@ -384,11 +381,11 @@ const lws_protocols protocols[] = {
     {nullptr, nullptr, 0, 0, 0, nullptr, 0},
 };
 
-int slot_of(int peer) { return peer - ENET_PEERS; }
+bool is_web(int peer) { return peer >= 0 && peer < WEB_PEERS; }
 
 Slot* open_slot(int peer) {
     if (!srv || !is_web(peer)) return nullptr;
-    Slot& s = srv->slots[slot_of(peer)];
+    Slot& s = srv->slots[peer];
     return s.state == SlotState::open && !s.closing && !s.cut ? &s : nullptr;
 }
 
@@ -401,10 +398,6 @@ void stop_server() {
     delete srv;
     srv = nullptr;
 }
-
-}  // namespace
-
-bool is_web(int peer) { return peer >= ENET_PEERS && peer < MAX_PEERS; }
 
 void service(void (*handler)(const Event&)) {
     if (!srv) return;
@@ -423,7 +416,7 @@ void service(void (*handler)(const Event&)) {
     }
     const uint32_t data = srv->site.data;
     for (const InEvent& e : got) {
-        if (handler) handler(Event{e.kind, e.slot + ENET_PEERS, data, e.bytes});
+        if (handler) handler(Event{e.kind, e.slot, data, e.bytes});
         // The handler may have ended the server.
         if (!srv) return;
         if (e.kind == EventKind::went) {
@@ -479,7 +472,7 @@ void drop(int peer, uint32_t reason) {
 
 void close_all(uint32_t reason, int ms) {
     if (!srv) return;
-    for (int i = 0; i < WEB_PEERS; ++i) disconnect(ENET_PEERS + i, reason);
+    for (int i = 0; i < WEB_PEERS; ++i) disconnect(i, reason);
     // The clients hear the close once it is sent, or the time is up.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
@@ -497,14 +490,14 @@ void close_all(uint32_t reason, int ms) {
 std::string address_of(int peer) {
     if (!srv || !is_web(peer)) return "";
     std::lock_guard lock(srv->m);
-    const Slot& s = srv->slots[slot_of(peer)];
+    const Slot& s = srv->slots[peer];
     return s.state == SlotState::free ? "" : "web " + s.address;
 }
 
 uint32_t ip_of(int peer) {
     if (!srv || !is_web(peer)) return 0;
     std::lock_guard lock(srv->m);
-    const Slot& s = srv->slots[slot_of(peer)];
+    const Slot& s = srv->slots[peer];
     return s.state == SlotState::free ? 0 : s.ip;
 }
 
@@ -512,12 +505,15 @@ bool running() { return srv != nullptr; }
 
 int wake_fd() { return srv ? srv->wake : -1; }
 
-}  // namespace plat::net::ws
+// The browser sends each message as it is given.
+void flush() {}
 
-namespace plat::net {
+}  // namespace
 
-bool listen_web(const std::string& address, uint16_t port, const Site& site, std::string& error) {
-    using namespace ws;
+const Side SIDE{service,   send,       flush, disconnect, drop,
+                close_all, address_of, ip_of, running,    wake_fd};
+
+bool listen(const std::string& address, uint16_t port, const Site& site, std::string& error) {
     auto* s = new Server;
     s->site = site;
     if (!site.folder.empty()) {
@@ -570,4 +566,4 @@ bool listen_web(const std::string& address, uint16_t port, const Site& site, std
     return true;
 }
 
-}  // namespace plat::net
+}  // namespace plat::net::ws
