@@ -30,6 +30,14 @@ constexpr int EVENTS_PER_SERVICE = 256;
 // A network outage of 3 s is outlived, one of 8 s is not: the first answer after 3 s of
 // silence comes within about a second (a client acknowledges its pass every second).
 constexpr uint32_t TIMEOUT_MIN_MS = 4500, TIMEOUT_MAX_MS = 6000;
+// ENet's peers of the host whose handshake is under way (half-open: the host has answered the
+// connect, the other side has not acknowledged it yet): from one address and in all. One more
+// drops the oldest of them, of that address first; each is dropped after HALF_OPEN_TIMEOUT_MS
+// (ENet resends its answer at 0.5 and 1.5 s).
+// Only an address that proved it receives gets that far (platform/net/cookie.h).
+constexpr int HALF_OPEN_PER_ADDRESS = 2;
+constexpr int HALF_OPEN_MAX = 6;
+constexpr uint32_t HALF_OPEN_TIMEOUT_MS = 2000;
 
 enum class EventKind { came, message, went };
 struct Event {

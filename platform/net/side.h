@@ -36,6 +36,11 @@ bool listen(const std::string& address, uint16_t port, std::string& error);
 bool connect(const std::string& address, uint16_t port, uint32_t data, std::string& error,
              const std::string& local);
 Traffic traffic();
+// For the tests: the host's half-open peers, its cookie of an address and port at a time of
+// clock_ms (the clock of the cookies).
+int half_open();
+uint64_t cookie_at(uint32_t ip, uint16_t port, uint64_t ms);
+uint64_t clock_ms();
 }  // namespace enet
 
 namespace ws {
