@@ -109,6 +109,8 @@ bool same(const ENetAddress& a, uint32_t ip, uint16_t port) {
     return a.host == ip && a.port == port;
 }
 
+// Remembers that an address and port echoed a valid cookie, in place of an entry that has
+// run out, else of the oldest (of that address, when it already has its share).
 void prove(const ENetAddress& from, uint64_t now) {
     Proof* spot = nullptr;
     int of_address = 0;
@@ -270,6 +272,7 @@ void client_timers(void (*handler)(const Event&)) {
         st.sent_ms = now;
     }
 }
+
 int slot(const ENetPeer* p) { return static_cast<int>(p - st.host->peers); }
 
 ENetPeer* peer_at(int i) {
