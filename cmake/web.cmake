@@ -20,8 +20,9 @@ include(cmake/rules.cmake)
 
 # The game's sources come from cmake/sources.cmake; the browser adds its back end.
 file(GLOB WEB_SOURCES CONFIGURE_DEPENDS platform/web/*.cpp)
-# Network play's client role too, over the browser's WebSocket (platform/web/ws_client.cpp).
-file(GLOB WEB_NET_SOURCES CONFIGURE_DEPENDS game/net/*.cpp)
+# Network play's client role too, over the browser's WebSocket: the browser's transport of
+# platform/net/net.h instead of the native one.
+file(GLOB WEB_NET_SOURCES CONFIGURE_DEPENDS game/net/*.cpp platform/net/browser/*.cpp)
 list(APPEND WEB_SOURCES ${WEB_NET_SOURCES})
 
 # The check-file maker runs under node at build time, on the real files of the build folder.

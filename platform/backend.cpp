@@ -57,6 +57,10 @@ void pump_until(deadline_clock::time_point deadline) {
     if (close_pending()) close_now();
 }
 
+void wake() {
+    if (st.active) st.active->wake();
+}
+
 void set_wait_fd(int fd, bool (*ready)()) {
     st.extra_fd = fd;
     st.extra_ready = ready;

@@ -21,6 +21,10 @@ public:
     // Shows text as the window's or the terminal's title, where it has one; the text stays
     // valid until the next call.
     virtual void title(const char* text) { (void)text; }
+    // Something arrived for the program that the back end's own events do not bring (network
+    // play's messages in the browser): a pump's wait for events ends. A native back end learns
+    // of them through the wait descriptor instead.
+    virtual void wake() {}
 };
 
 // The active back end; none (nullptr) means nothing is shown and no key arrives by itself.
@@ -31,6 +35,8 @@ void pump(int wait_ms);
 // pump_until of the active back end, or a sleep to the deadline without one; then a recorded
 // close is acted on.
 void pump_until(deadline_clock::time_point deadline);
+// wake of the active back end, if there is one.
+void wake();
 
 // What the title says beside the program's name ("coilgfx: replay"); "" for the name alone.
 // At most 80 characters; nothing is allocated.

@@ -13,9 +13,11 @@
 //   netpeer rejoin IP:PORT COUNT
 //       connects and greets the host COUNT times in a row; says how each attempt ended.
 //   netpeer hostile IP:PORT [--seconds S] [--after S]
-//       while the host plays: random datagrams, connects that never finish ENet's handshake,
-//       and over a real connection messages the host must refuse or cut down (keys of other
-//       seats, too many keys, passes out of order, oversized and unknown messages), after
+//       while the host plays: random datagrams, ENet connects without the first exchange and
+//       asks for a cookie that is never read (the host drops the one and answers the other
+//       with one datagram of its size), and over a real connection messages the host must refuse or
+//       cut down (keys of other seats, too many keys, passes out of order, oversized and unknown
+//       messages), after
 //       --after seconds of quiet in which it joins like a client.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -34,6 +36,7 @@
 
 #include "game/net/protocol.h"
 #include "netbuild.h"
+#include "platform/net/cookie.h"
 #include "platform/net/net.h"
 
 namespace {
@@ -246,8 +249,8 @@ int rejoin(const Options& o) {
     return 0;
 }
 
-// ENet's connect command, as its first datagram carries it (big-endian): a peer slot is taken
-// on the host, and the handshake is never finished.
+// ENet's connect command, as its first datagram carries it (big-endian), without the first
+// exchange before it: the host must not give it a peer slot.
 std::string enet_connect(uint32_t connect_id, uint32_t data) {
     std::string d;
     auto u8 = [&](uint32_t v) { d += static_cast<char>(v & 0xFF); };
@@ -303,12 +306,15 @@ int hostile(const Options& o) {
             send_raw(raw, d);
             ++datagrams;
         }
-        // Ten connects a second, each from a socket of its own, never acknowledged.
+        // Ten connects a second, each from a socket of its own that asks for a cookie too and
+        // is closed before anything could come back.
         if (ms_since(last_connect) >= 100) {
             last_connect = Clock::now();
             const int fd = socket(AF_INET, SOCK_DGRAM, 0);
             if (fd >= 0) {
                 send_raw(fd, enet_connect(rng(), netp::connect_data(o.program)));
+                const auto ask = plat::net::cookie::make(plat::net::cookie::Kind::ask, 0);
+                send_raw(fd, std::string(ask.begin(), ask.end()));
                 close(fd);
                 ++connects;
             }

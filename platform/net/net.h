@@ -1,6 +1,8 @@
 #pragma once
 // Network play's transport: datagrams over UDP through ENet, IPv4 only, and for browsers a
-// WebSocket on the host's TCP port of the same number (platform/net/ws_net.cpp). Above it the
+// WebSocket on the host's TCP port of the same number. Natively platform/net/peers.cpp gives
+// these calls, handing each to ENet's side or the browsers' (platform/net/side.h); in the
+// browser, platform/net/browser/ws_client.cpp, the page's one WebSocket to its host. Above it the
 // game sees one list of peers from both, that come and go, messages that arrive, and sends
 // messages, each reliable and in order. What arrives joins the back end's one sleep (the game
 // gives socket_fd to plat::set_wait_fd): it is taken at every wait point and handed to the
@@ -19,6 +21,9 @@ constexpr int ENET_PEERS = 20;
 constexpr int WEB_PEERS = 20;
 constexpr int MAX_PEERS = ENET_PEERS + WEB_PEERS;
 constexpr int PEERS_PER_ADDRESS = 4;
+// ENet takes one more from one address than the game does, so that the game can tell the one too
+// many why it is refused.
+constexpr int ENET_PER_ADDRESS = PEERS_PER_ADDRESS + 1;
 constexpr std::size_t MAX_PACKET = 16 * 1024;
 constexpr std::size_t MAX_WAITING = 64 * 1024;
 // Events one service hands on at most: a peer that sends without pause cannot keep the game
@@ -28,6 +33,14 @@ constexpr int EVENTS_PER_SERVICE = 256;
 // A network outage of 3 s is outlived, one of 8 s is not: the first answer after 3 s of
 // silence comes within about a second (a client acknowledges its pass every second).
 constexpr uint32_t TIMEOUT_MIN_MS = 4500, TIMEOUT_MAX_MS = 6000;
+// ENet's peers of the host whose handshake is under way (half-open: the host has answered the
+// connect, the other side has not acknowledged it yet): from one address and in all. One more
+// drops the oldest of them, of that address first; each is dropped after HALF_OPEN_TIMEOUT_MS
+// (ENet resends its answer at 0.5 and 1.5 s).
+// Only an address that proved it receives gets that far (platform/net/cookie.h).
+constexpr int HALF_OPEN_PER_ADDRESS = 2;
+constexpr int HALF_OPEN_MAX = 6;
+constexpr uint32_t HALF_OPEN_TIMEOUT_MS = 2000;
 
 enum class EventKind { came, message, went };
 struct Event {
@@ -54,6 +67,9 @@ constexpr const char* SOCKET_PATH = "/coil-socket";
 // The IPv4 address to listen on for address: itself when it is one (or empty), else the first
 // IPv4 address of that name; false with the reason.
 bool listen_address(const std::string& address, std::string& ip, std::string& error);
+// The host ends a browser's WebSocket with this close code plus the reason (below 1000) that
+// disconnect and drop give.
+constexpr int CLOSE_BASE = 4000;
 // Also listens on TCP port of address (empty: every address) for HTTP and the WebSocket;
 // false with the reason. Call it after listen.
 bool listen_web(const std::string& address, uint16_t port, const Site& site, std::string& error);

@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net/ws_net.h"
+#include "platform/net/side.h"
 
 namespace plat::net::ws {
 
@@ -65,8 +65,6 @@ constexpr int CLOSING_MARGIN = 8;
 constexpr lws_usec_t SWEEP_US = 250 * 1000;
 // The protocol of the WebSocket and of its relay's raw connections.
 constexpr const char* PROTOCOL = "coil";
-// WebSocket close codes of our own: this one plus the reason of net.h's disconnect.
-constexpr int CLOSE_BASE = 4000;
 
 enum class SlotState { free, open, gone };
 
@@ -679,11 +677,11 @@ const lws_protocols protocols[] = {
     {nullptr, nullptr, 0, 0, 0, nullptr, 0},
 };
 
-int slot_of(int peer) { return peer - ENET_PEERS; }
+bool is_web(int peer) { return peer >= 0 && peer < WEB_PEERS; }
 
 Slot* open_slot(int peer) {
     if (!srv || !is_web(peer)) return nullptr;
-    Slot& s = srv->slots[slot_of(peer)];
+    Slot& s = srv->slots[peer];
     return s.state == SlotState::open && !s.closing && !s.cut ? &s : nullptr;
 }
 
@@ -697,10 +695,6 @@ void stop_server() {
     delete srv;
     srv = nullptr;
 }
-
-}  // namespace
-
-bool is_web(int peer) { return peer >= ENET_PEERS && peer < MAX_PEERS; }
 
 void service(void (*handler)(const Event&)) {
     if (!srv) return;
@@ -719,7 +713,7 @@ void service(void (*handler)(const Event&)) {
     }
     const uint32_t data = srv->site.data;
     for (const InEvent& e : got) {
-        if (handler) handler(Event{e.kind, e.slot + ENET_PEERS, data, e.bytes});
+        if (handler) handler(Event{e.kind, e.slot, data, e.bytes});
         // The handler may have ended the server.
         if (!srv) return;
         if (e.kind == EventKind::went) {
@@ -775,7 +769,7 @@ void drop(int peer, uint32_t reason) {
 
 void close_all(uint32_t reason, int ms) {
     if (!srv) return;
-    for (int i = 0; i < WEB_PEERS; ++i) disconnect(ENET_PEERS + i, reason);
+    for (int i = 0; i < WEB_PEERS; ++i) disconnect(i, reason);
     // The clients hear the close once it is sent, or the time is up.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
@@ -793,14 +787,14 @@ void close_all(uint32_t reason, int ms) {
 std::string address_of(int peer) {
     if (!srv || !is_web(peer)) return "";
     std::lock_guard lock(srv->m);
-    const Slot& s = srv->slots[slot_of(peer)];
+    const Slot& s = srv->slots[peer];
     return s.state == SlotState::free ? "" : "web " + s.address;
 }
 
 uint32_t ip_of(int peer) {
     if (!srv || !is_web(peer)) return 0;
     std::lock_guard lock(srv->m);
-    const Slot& s = srv->slots[slot_of(peer)];
+    const Slot& s = srv->slots[peer];
     return s.state == SlotState::free ? 0 : s.ip;
 }
 
@@ -808,11 +802,8 @@ bool running() { return srv != nullptr; }
 
 int wake_fd() { return srv ? srv->wake : -1; }
 
-}  // namespace plat::net::ws
-
-namespace plat::net {
-
-namespace {
+// The browser sends each message as it is given.
+void flush() {}
 
 // The folder opened one name at a time from the root (or the working folder), none of them a
 // link; -1 when that fails.
@@ -856,6 +847,13 @@ std::vector<std::string> site_files(int folder_fd) {
 
 }  // namespace
 
+const Side SIDE{service,   send,       flush, disconnect, drop,
+                close_all, address_of, ip_of, running,    wake_fd};
+
+}  // namespace plat::net::ws
+
+namespace plat::net {
+
 bool listen_address(const std::string& address, std::string& ip, std::string& error) {
     in_addr a{};
     if (address.empty() || inet_pton(AF_INET, address.c_str(), &a) == 1) {
@@ -878,8 +876,7 @@ bool listen_address(const std::string& address, std::string& ip, std::string& er
     return true;
 }
 
-bool listen_web(const std::string& address, uint16_t port, const Site& site, std::string& error) {
-    using namespace ws;
+bool ws::listen(const std::string& address, uint16_t port, const Site& site, std::string& error) {
     auto* s = new Server;
     s->site = site;
     s->port = port;

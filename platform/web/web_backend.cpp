@@ -71,6 +71,7 @@ public:
     void press(uint8_t c);
     // Something went into the key queue: the program's wait ends.
     void arrived();
+    void wake() override { arrived(); }
     // From here on nothing waits: the program is ending, or runs outside its own loop.
     void stop_waiting() { stopped_ = true; }
     bool stopped() const { return stopped_; }
@@ -214,8 +215,6 @@ void ending() {
 }
 
 }  // namespace
-
-void wake() { the_canvas.arrived(); }
 
 void install() {
     set_backend(&the_canvas);

@@ -11,8 +11,6 @@ namespace plat::web {
 // Makes the canvas the active back end and installs the shutdown hook that tells the page the
 // program is ending.
 void install();
-// Something arrived for the program (network play's messages): its wait ends.
-void wake();
 // The host that served the page, as "ADDRESS:PORT" and the player's name, a line each: false
 // when the page was not served by a host.
 bool served_by_host(std::string& host);

@@ -170,14 +170,24 @@ TEST(Layers, TheRuleTakesDownwardArrowsAndASubfolderOnItsOwnFolder) {
         const char* to;
         bool ok;
     } cases[] = {
-        {"draw/gfx", "arena", true},        {"arena", "draw/gfx", false},
-        {"draw/gfx", "draw", true},         {"draw", "draw/gfx", false},
-        {"draw/gfx", "draw/txt", false},    {"arena", "draw", true},
-        {"draw", "arena", false},           {"drawing", "platform", false},
-        {"game/net", "game", true},         {"game", "game/net", false},
-        {"platform/sdl", "platform", true}, {"platform/sdl", "platform/term", false},
-        {"apps", "platform/sdl", true},     {"platform", "files", false},
-        {"game", "tests/support", false},   {"newroom", "platform", false},
+        {"draw/gfx", "arena", true},
+        {"arena", "draw/gfx", false},
+        {"draw/gfx", "draw", true},
+        {"draw", "draw/gfx", false},
+        {"draw/gfx", "draw/txt", false},
+        {"arena", "draw", true},
+        {"draw", "arena", false},
+        {"drawing", "platform", false},
+        {"game/net", "game", true},
+        {"game", "game/net", false},
+        {"platform/sdl", "platform", true},
+        {"platform/sdl", "platform/term", false},
+        {"apps", "platform/sdl", true},
+        {"platform", "files", false},
+        {"platform/net/browser", "platform/net", true},
+        {"platform/web", "platform/net", false},
+        {"game", "tests/support", false},
+        {"newroom", "platform", false},
     };
     for (const Case& c : cases) EXPECT_EQ(allowed(c.from, c.to), c.ok) << c.from << " -> " << c.to;
 }
@@ -265,8 +275,6 @@ TEST(Layers, EveryFolderHasItsLayerAndEveryIncludeRunsDownwards) {
             // A generated header (version.h) or a table of the same folder.
             if (slash == std::string::npos) continue;
             const std::string to = path.substr(0, slash);
-            // The browser's back end gives network play the transport that net.h describes.
-            if (path == "platform/net/net.h" && starts_with(folder, "platform/")) continue;
             EXPECT_TRUE(allowed(folder, to)) << where << folder << " includes " << to;
         }
     }

@@ -7,15 +7,12 @@
 #include <deque>
 #include <string>
 
+#include "platform/backend.h"
 #include "platform/net/net.h"
-#include "platform/web/web_backend.h"
 
 namespace plat::net {
 
 namespace {
-
-// WebSocket close codes of the host: this one plus the reason it gave.
-constexpr unsigned short CLOSE_BASE = 4000;
 
 struct Arrived {
     EventKind kind;
@@ -23,14 +20,19 @@ struct Arrived {
     std::string bytes;
 };
 
-EMSCRIPTEN_WEBSOCKET_T socket = 0;
-void (*handler)(const Event&) = nullptr;
-std::deque<Arrived> arrived;
-bool servicing = false;
+// The page's connection; every member has its program-start value.
+struct ClientState {
+    EMSCRIPTEN_WEBSOCKET_T socket = 0;        // the WebSocket, from connect to its end; 0: none
+    void (*handler)(const Event&) = nullptr;  // takes the events service hands on
+    std::deque<Arrived> arrived;              // what the browser gave, for the next service
+    // Within the handler: what arrives meanwhile waits for the next service.
+    bool servicing = false;
+};
+ClientState st;
 
 void add(EventKind kind, uint32_t data, std::string bytes = {}) {
-    arrived.push_back({kind, data, std::move(bytes)});
-    plat::web::wake();
+    st.arrived.push_back({kind, data, std::move(bytes)});
+    plat::wake();
 }
 
 EM_BOOL on_open(int, const EmscriptenWebSocketOpenEvent*, void*) {
@@ -83,33 +85,33 @@ bool connect(const std::string& address, uint16_t port, uint32_t, std::string& e
         error = "cannot open a WebSocket to " + url;
         return false;
     }
-    socket = s;
+    st.socket = s;
     emscripten_websocket_set_onopen_callback(s, nullptr, on_open);
     emscripten_websocket_set_onmessage_callback(s, nullptr, on_message);
     emscripten_websocket_set_onclose_callback(s, nullptr, on_close);
     return true;
 }
 
-void set_handler(void (*h)(const Event&)) { handler = h; }
+void set_handler(void (*h)(const Event&)) { st.handler = h; }
 
 void service() {
-    if (servicing) return;
-    servicing = true;
-    while (!arrived.empty()) {
-        const Arrived a = std::move(arrived.front());
-        arrived.pop_front();
+    if (st.servicing) return;
+    st.servicing = true;
+    while (!st.arrived.empty()) {
+        const Arrived a = std::move(st.arrived.front());
+        st.arrived.pop_front();
         if (a.kind == EventKind::went) {
-            emscripten_websocket_delete(socket);
-            socket = 0;
+            emscripten_websocket_delete(st.socket);
+            st.socket = 0;
         }
-        if (handler) handler(Event{a.kind, 0, a.data, a.bytes});
+        if (st.handler) st.handler(Event{a.kind, 0, a.data, a.bytes});
     }
-    servicing = false;
+    st.servicing = false;
 }
 
 void send(int, std::string_view bytes) {
-    if (socket > 0)
-        emscripten_websocket_send_binary(socket, const_cast<char*>(bytes.data()),
+    if (st.socket > 0)
+        emscripten_websocket_send_binary(st.socket, const_cast<char*>(bytes.data()),
                                          static_cast<uint32_t>(bytes.size()));
 }
 
@@ -118,20 +120,20 @@ void queue(int peer, std::string_view bytes) { send(peer, bytes); }
 void flush() {}
 
 void disconnect(int, uint32_t reason) {
-    if (socket > 0)
-        emscripten_websocket_close(socket, static_cast<unsigned short>(CLOSE_BASE + reason), "");
+    if (st.socket > 0)
+        emscripten_websocket_close(st.socket, static_cast<unsigned short>(CLOSE_BASE + reason), "");
 }
 
 void drop(int peer, uint32_t reason) { disconnect(peer, reason); }
 
 void close_all(uint32_t reason, int) {
-    handler = nullptr;
-    if (socket > 0) {
-        emscripten_websocket_close(socket, static_cast<unsigned short>(CLOSE_BASE + reason), "");
-        emscripten_websocket_delete(socket);
+    st.handler = nullptr;
+    if (st.socket > 0) {
+        emscripten_websocket_close(st.socket, static_cast<unsigned short>(CLOSE_BASE + reason), "");
+        emscripten_websocket_delete(st.socket);
     }
-    socket = 0;
-    arrived.clear();
+    st.socket = 0;
+    st.arrived.clear();
 }
 
 std::string address_of(int) { return ""; }
@@ -141,7 +143,7 @@ uint32_t ip_of(int) { return 0; }
 // The browser keeps the WebSocket's figures to itself.
 Traffic traffic() { return {}; }
 
-bool running() { return socket > 0; }
+bool running() { return st.socket > 0; }
 
 int socket_fd() { return -1; }
 
