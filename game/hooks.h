@@ -1,5 +1,4 @@
 #pragma once
-// Network play's hooks into the program flow.
 #include <cstdint>
 #include <string>
 

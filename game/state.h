@@ -1,6 +1,5 @@
 #pragma once
-// The program flow's state (start-up and the menus, then the game loop and its key input), and
-// the reset of every room.
+// The program flow's state, and the reset of every room.
 #include <cstdint>
 #include <string>
 

@@ -2,11 +2,13 @@
 """The recording file (docs/recording.md) as the end-to-end tests read it.
 
     recfile.py keys FILE              the key bytes of the passes, one a line as hex
+    recfile.py passes FILE            the passes the recorded game played
     recfile.py with IN OUT NAME=VALUE...
                                       a copy of IN with fields of its start changed and its
                                       checksum made anew
 
-As a module: read(path) gives the fields' places and the passes' keys.
+As a module: read(path) gives the fields' places, the passes' keys and how many passes the
+game played.
 """
 import struct
 import sys
@@ -51,6 +53,7 @@ class Recording:
             if v % 2:
                 self.passes.append(data[self.pos:self.pos + v // 2])
                 self.pos += v // 2
+        self.played = struct.unpack_from("<I", data, self.pos)[0]  # the outcome's passes
 
     def count(self):
         v, shift = 0, 0
@@ -77,6 +80,9 @@ def main(argv):
         for keys in read(argv[1]).passes:
             for c in keys:
                 print("%02x" % c)
+        return 0
+    if len(argv) == 2 and argv[0] == "passes":
+        print(read(argv[1]).played)
         return 0
     if len(argv) >= 3 and argv[0] == "with":
         r = read(argv[1])

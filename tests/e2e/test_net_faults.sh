@@ -109,8 +109,7 @@ kill -TERM "$RELAY"
 wait "$RELAY"
 RELAY=
 stat() { sed -n "s/^$1=//p" "$ROOT/relay"; }
-passes=$(python3 -c 'import struct, sys; b = open(sys.argv[1], "rb").read()
-print(struct.unpack_from("<I", b, len(b) - 25)[0])' "$ROOT/h/last.rec")
+passes=$(python3 "$(dirname "$0")/recfile.py" passes "$ROOT/h/last.rec")
 echo "relay: $(tr '\n' ' ' <"$ROOT/relay")"
 awk -v d="$(stat dropped)" -v t="$(stat taken)" -v h="$(stat dropped_to_host)" \
     -v th="$(stat to_host)" -v c="$(stat dropped_to_client)" -v tc="$(stat to_client)" \
