@@ -13,7 +13,7 @@ constexpr int KEYS_PER_PASS = 4;
 constexpr uint64_t PAUSE_EVERY_MS = 2000;
 
 struct Key {
-    uint32_t due = 0;  // the pass count after which it enters the key queue
+    uint32_t due = 0;  // the pass count after which it enters the game
     uint8_t c = 0;
     bool extended = false;
 };
