@@ -54,6 +54,7 @@ struct FakeNetState {
     std::string host_address;  // client: where the game connected to
     uint32_t data = 0;         // client: its connect data
     Traffic counts;            // what the game sent and took
+    bool keep = true;          // what the game sends is kept for the other end
 };
 FakeNetState st;
 
@@ -177,7 +178,7 @@ void queue(int peer, std::string_view bytes) {
     Remote& r = st.remotes[peer];
     ++st.counts.sent_datagrams;
     st.counts.sent_bytes += bytes.size();
-    if (!r.gone) r.inbox.push_back({arrival(r.last_out), std::string(bytes)});
+    if (!r.gone && st.keep) r.inbox.push_back({arrival(r.last_out), std::string(bytes)});
 }
 
 void flush() {}
@@ -218,6 +219,8 @@ int socket_fd() { return -1; }
 namespace fake {
 
 void reset() { st = FakeNetState{}; }
+
+void keep_received(bool keep) { st.keep = keep; }
 
 void set_faults(const Faults& f) {
     st.faults = f;
