@@ -228,6 +228,18 @@ record_figures() {
     done <<<"$out"
 }
 
+# Network play's host on the fake transport: a pass's cost, allocations while a game runs.
+net_host_figures() {
+    say "network play's host on the fake transport"
+    local out
+    out=$("$BENCH/net_host_bench") || die "net_host_bench"
+    section "Network play's host, fake transport (fake clock)"
+    local name value target verdict note
+    while IFS='|' read -r name value target verdict note; do
+        row "$name" "$(one "$value")" "$target" "$verdict" "$note"
+    done <<<"$out"
+}
+
 # ---------------------------------------------------------------------------------------------
 # One picture: the window under Xvfb, the terminal on a pty.
 
@@ -563,6 +575,7 @@ pads_figures() {
 
 tick_figures
 record_figures
+net_host_figures
 present_figures
 start_figures
 

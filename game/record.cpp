@@ -59,6 +59,10 @@ struct State {
     // A live replay: where more passes come from, and who takes the viewer's keys.
     bool (*live_more)(std::string&, Outcome&) = nullptr;
     void (*live_keys)() = nullptr;
+    // Keys given to the pass under way from elsewhere than the keyboard (network play's host),
+    // read before the key queue's: the bytes, how many, how many of them were read.
+    std::array<uint8_t, FED_CAPACITY> fed{};
+    std::size_t fed_n = 0, fed_at = 0;
 };
 State st;
 
@@ -493,6 +497,7 @@ void delay(uint16_t ms) {
 }
 
 bool key_waiting(bool paused, int paused_wait_ms) {
+    if (!st.replay && st.fed_at < st.fed_n) return true;
     if (!st.replay) return paused ? plat::keypressed_wait(paused_wait_ms) : plat::keypressed();
     show(paused ? TITLE_PAUSED : TITLE_REPLAY);
     if (st.live_more) {
@@ -515,14 +520,19 @@ uint8_t read_key() {
         --st.keys_left;
         return static_cast<uint8_t>(st.r.stream[st.keys_at++]);
     }
-    const uint8_t c = plat::readkey();
+    const uint8_t c = st.fed_at < st.fed_n ? st.fed[st.fed_at++] : plat::readkey();
     if (st.pass_len < passes::PASS_CAPACITY) st.pass_keys[st.pass_len++] = c;
     else st.overflow = true;
     return c;
 }
 
+void feed_key(uint8_t c) {
+    if (st.fed_n < FED_CAPACITY) st.fed[st.fed_n++] = c;
+}
+
 void end_pass() {
     ++st.passes;
+    st.fed_n = st.fed_at = 0;
     if (st.replay) {
         viewer_keys();
         // A recording ends with the pass that ended its game.

@@ -22,6 +22,9 @@ constexpr const char* LAST_FILE = "last.rec";
 // Room for the passes of one game, reserved at its start so that recording never allocates
 // while the game runs; a game that outgrows it is not saved.
 constexpr std::size_t STREAM_CAPACITY = 4u << 20;
+// Key bytes fed to one pass from elsewhere than the keyboard (feed_key): more than network
+// play's host feeds (its 64 held-back keys of two bytes at most, and 4 keys of each seat).
+constexpr std::size_t FED_CAPACITY = 512;
 
 // Fixed texts of a replay, beside the strings file's (whose lines are all taken). The title
 // while the replay plays, while the viewer holds it, while it plays the passes in which the
@@ -131,6 +134,10 @@ void begin();
 // key byte, and the end of a pass.
 bool key_waiting(bool paused, int paused_wait_ms);
 uint8_t read_key();
+// A key byte for the pass under way from elsewhere than the keyboard (network play's host: its
+// own keys after the input delay and its remote players'): the input stage reads it before the
+// key queue's and records it as it records those. Beyond FED_CAPACITY in a pass it is lost.
+void feed_key(uint8_t c);
 void end_pass();
 // The delay after a tick; in a replay the viewer's keys end it early.
 void delay(uint16_t ms);

@@ -46,10 +46,10 @@ constexpr const char* TOKEN_FILE = "net.token";
 
 // The client's state.
 struct Client {
-    std::string out;  // the message being sent
-    int host_peer = -1;
-    Link link = Link::connecting;
-    Ending ending = Ending::none;
+    std::string out;                // the message being sent
+    int host_peer = -1;             // the host's peer slot, once it came
+    Link link = Link::connecting;   // how far the connection has come
+    Ending ending = Ending::none;   // what ends the client, once something does
     std::string refusal;            // why the host refused, when it did
     std::string host_name;          // from its welcome
     bool on_end_screen = false;     // the end screen waits for Enter, which an event gives it
@@ -66,9 +66,9 @@ struct Client {
     uint64_t token = 0;             // the reconnect token this client was given, or came with
     agree::Ledger ledger;           // both sides' checksums of the game under way
     netp::Held held[HELD_WAITING];  // holds with p to come, a ring
-    int held_head = 0, held_n = 0;
-    netp::Pass pass;    // the PASS being taken, its room kept from pass to pass
-    netp::Chunk chunk;  // the CHUNK being taken, likewise
+    int held_head = 0, held_n = 0;  // its oldest and how many wait
+    netp::Pass pass;                // the PASS being taken, its room kept from pass to pass
+    netp::Chunk chunk;              // the CHUNK being taken, likewise
 };
 // Reset by reset_all.
 extern Client cs;

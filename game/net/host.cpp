@@ -342,7 +342,8 @@ void host_game_start() {
     if (remote) plat::set_key_divert(divert);
 }
 
-// The keys due in this pass enter the key queue: the host's own first, then each seat's.
+// The keys due in this pass go to the input stage, read before the key queue's: the host's own
+// first, then each seat's.
 void host_pass_keys() {
     host_ready();
     const uint32_t now = rec::pass_number();
@@ -354,8 +355,8 @@ void host_pass_keys() {
         const Key& k = hs.host_keys[hs.host_head];
         pause_now = pause_now || (!k.extended && k.c == 'p');
         if (pause_now && hs.pauser < 0) hs.pauser = 0;
-        if (k.extended) plat::queue_extended(k.c);
-        else plat::queue_key(k.c);
+        if (k.extended) rec::feed_key(0);
+        rec::feed_key(k.c);
         hs.host_head = (hs.host_head + 1) % HOST_WAITING;
         --hs.host_n;
     }
@@ -365,7 +366,7 @@ void host_pass_keys() {
         // A game held with p is resumed from a distance only by p.
         const int n = due_keys(hs.seats[s], now, game.PAUSE && hs.held_by_p, pause_now, keys);
         if (pause_now && !paused_before) hs.pauser = s;
-        for (int i = 0; i < n; ++i) plat::queue_key(keys[i]);
+        for (int i = 0; i < n; ++i) rec::feed_key(keys[i]);
     }
 }
 

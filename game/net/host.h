@@ -59,15 +59,15 @@ struct Joins {
 
 // The host's state.
 struct Host {
-    std::string out;  // the message being sent
-    Peer peers[plat::net::MAX_PEERS];
-    Seats seats;
-    bool in_game = false;
-    uint16_t delay_passes = 0;    // the input delay of the game under way
-    bool held_by_p = false;       // the game is held with p (not the wait at its start)
-    Key host_keys[HOST_WAITING];  // the host's own keys waiting for their pass, a ring
-    int host_head = 0, host_n = 0;
-    Joins joins[JOIN_ADDRESSES];
+    std::string out;                   // the message being sent
+    Peer peers[plat::net::MAX_PEERS];  // by the transport's peer slot
+    Seats seats;                       // the remote players' seats by player
+    bool in_game = false;              // a game runs, from its start to its end
+    uint16_t delay_passes = 0;         // the input delay of the game under way
+    bool held_by_p = false;            // the game is held with p (not the wait at its start)
+    Key host_keys[HOST_WAITING];       // the host's own keys waiting for their pass, a ring
+    int host_head = 0, host_n = 0;     // its oldest and how many wait
+    Joins joins[JOIN_ADDRESSES];       // the addresses that connected this minute
     int pauser = -1;    // who queued the first p of this pass: 0 the host, a seat, -1 none
     std::string note;   // a disagreement, for the end screen
     netp::Pass pass;    // the pass being sent, its keys' room reserved at the game's start

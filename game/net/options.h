@@ -8,14 +8,14 @@ namespace netplay {
 
 // What the command line asked for.
 struct Options {
-    bool host = false, join = false;
-    std::string address;  // host: the address to listen on (empty: all); join: the host
-    uint16_t port = 0;
-    uint16_t delay_ms = 0;
-    std::string name;
+    bool host = false, join = false;  // the role: `--host` or `--join`
+    std::string address;              // host: the address to listen on (empty: all); join: the host
+    uint16_t port = 0;                // the host's port
+    uint16_t delay_ms = 0;            // host: the input delay (`--delay`)
+    std::string name;                 // the player's name (`--name`, else the login name)
     // What was done to the name given to make it one of the handshake (empty: nothing).
     std::string name_note;
-    // host: its keyboard only watches, every human player is for remote players.
+    // host: its keyboard only watches, every human player is for remote players (`--watch`).
     bool watch = false;
 };
 // The options of this program run, set once from its command line (reset by reset_all).

@@ -13,18 +13,18 @@ constexpr int KEYS_PER_PASS = 4;
 constexpr uint64_t PAUSE_EVERY_MS = 2000;
 
 struct Key {
-    uint32_t due = 0;  // the pass count after which it enters the key queue
-    uint8_t c = 0;
-    bool extended = false;
+    uint32_t due = 0;       // the pass count after which it enters the game
+    uint8_t c = 0;          // the key byte, or an extended key's scan code
+    bool extended = false;  // an extended key (the host's keyboard only)
 };
 
 // A human player's slot held by a remote player.
 struct Seat {
-    int peer = -1;       // the connection that holds it, -1: none
-    uint64_t token = 0;  // its holder's reconnect token, which takes the seat back
-    bool gone = false;   // it went during the game: the snake goes on unsteered
-    Key waiting[SEAT_WAITING];
-    int n_waiting = 0;
+    int peer = -1;              // the connection that holds it, -1: none
+    uint64_t token = 0;         // its holder's reconnect token, which takes the seat back
+    bool gone = false;          // it went during the game: the snake goes on unsteered
+    Key waiting[SEAT_WAITING];  // its keys waiting for their pass, oldest first
+    int n_waiting = 0;          // how many
     uint32_t counted_pass = 0;  // the pass the count below is for
     int counted = 0;            // keys taken for that pass
     uint64_t last_pause_ms = 0;

@@ -14,8 +14,8 @@ enum class Role { none, host, client };
 
 // A message on its way to the other end, with the time it arrives.
 struct Message {
-    uint64_t due = 0;
-    std::string bytes;
+    uint64_t due = 0;   // when it arrives
+    std::string bytes;  // the message
 };
 
 // The other end of one connection: what the game sees of it, and what it got.
@@ -34,11 +34,11 @@ struct Remote {
 
 // An event on its way to the game.
 struct Incoming {
-    uint64_t due = 0;
-    EventKind kind = EventKind::came;
+    uint64_t due = 0;                  // when it arrives
+    EventKind kind = EventKind::came;  // the event, as the game's handler gets it
     int peer = 0;
-    uint32_t data = 0;
-    std::string bytes;
+    uint32_t data = 0;  // came: the connect data; went: the reason
+    std::string bytes;  // message: its bytes
 };
 
 // The fake network of the process; every member has its program-start value, and
@@ -47,13 +47,14 @@ struct FakeNetState {
     Role role = Role::none;
     void (*handler)(const Event&) = nullptr;  // takes the events service hands on
     bool servicing = false;                   // within the handler: service does nothing
-    Remote remotes[MAX_PEERS];
-    std::deque<Incoming> events;  // to the game, each connection's in the order sent
+    Remote remotes[MAX_PEERS];                // the other ends, by peer slot
+    std::deque<Incoming> events;              // to the game, each connection's in the order sent
     fake::Faults faults;
     uint64_t random = 1;       // the faults' generator
     std::string host_address;  // client: where the game connected to
     uint32_t data = 0;         // client: its connect data
     Traffic counts;            // what the game sent and took
+    bool keep = true;          // what the game sends is kept for the other end
 };
 FakeNetState st;
 
@@ -182,7 +183,7 @@ void queue(int peer, std::string_view bytes) {
     Remote& r = st.remotes[peer];
     ++st.counts.sent_datagrams;
     st.counts.sent_bytes += bytes.size();
-    if (!r.gone) r.inbox.push_back({arrival(r.last_out), std::string(bytes)});
+    if (!r.gone && st.keep) r.inbox.push_back({arrival(r.last_out), std::string(bytes)});
 }
 
 void flush() {}
@@ -223,6 +224,8 @@ int socket_fd() { return -1; }
 namespace fake {
 
 void reset() { st = FakeNetState{}; }
+
+void keep_received(bool keep) { st.keep = keep; }
 
 void set_faults(const Faults& f) {
     st.faults = f;

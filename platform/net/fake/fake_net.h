@@ -25,6 +25,9 @@ struct Faults {
 // Every connection, message and fault forgotten, the transport not running.
 void reset();
 void set_faults(const Faults& f);
+// false: what the game sends is counted (traffic) but kept for nobody, as a benchmark wants it;
+// true again after reset.
+void keep_received(bool keep);
 
 // ---- The game hosts: the test's clients.
 
