@@ -382,14 +382,23 @@ uint32_t ip_of(int peer) {
     return p ? p->address.host : 0;
 }
 
+// ENet's own measures: its smoothed round trip, and its packet loss (of
+// ENET_PEER_PACKET_LOSS_SCALE).
+PeerLink link_of(int peer) {
+    const ENetPeer* p = peer_at(peer);
+    if (!p) return {};
+    return {p->roundTripTime,
+            static_cast<uint32_t>(uint64_t{p->packetLoss} * 1000 / ENET_PEER_PACKET_LOSS_SCALE)};
+}
+
 bool running() { return st.host != nullptr; }
 
 int wait_fd() { return st.host ? static_cast<int>(st.host->socket) : -1; }
 
 }  // namespace
 
-const Side SIDE{service,   queue,      flush, disconnect, drop,
-                close_all, address_of, ip_of, running,    wait_fd};
+const Side SIDE{service,    queue, flush,   disconnect, drop,   close_all,
+                address_of, ip_of, link_of, running,    wait_fd};
 
 bool listen(const std::string& address, uint16_t port, std::string& error) {
     if (!start()) {

@@ -95,6 +95,14 @@ void close_all(uint32_t reason, int ms);
 std::string address_of(int peer);
 // The peer's IPv4 address as a number; 0 when there is no such peer.
 uint32_t ip_of(int peer);
+// What the transport measures of a peer's link: the round trip in ms and the share of its
+// datagrams lost, in thousandths; 0 where it is not known (no such peer, or a transport that
+// does not measure it, as a browser's TCP connection).
+struct PeerLink {
+    uint32_t round_trip_ms = 0;
+    uint32_t loss_permille = 0;
+};
+PeerLink link_of(int peer);
 bool running();
 // What went through the socket so far: UDP payloads with ENet's own headers, and datagrams.
 struct Traffic {

@@ -123,6 +123,12 @@ uint32_t ip_of(int peer) {
     return s ? s->ip_of(local) : 0;
 }
 
+PeerLink link_of(int peer) {
+    int local = 0;
+    const Side* s = owner(peer, local);
+    return s ? s->link_of(local) : PeerLink{};
+}
+
 bool running() { return enet::SIDE.running() || ws::SIDE.running(); }
 
 Traffic traffic() { return enet::traffic(); }

@@ -25,6 +25,7 @@ struct Side {
     std::string (*address_of)(int peer);
     // The peer's IPv4 address in network order; 0 for none.
     uint32_t (*ip_of)(int peer);
+    PeerLink (*link_of)(int peer);
     bool (*running)();
     // Readable while something waits for service; -1 when the side does not run.
     int (*wait_fd)();

@@ -847,8 +847,11 @@ std::vector<std::string> site_files(int folder_fd) {
 
 }  // namespace
 
-const Side SIDE{service,   send,       flush, disconnect, drop,
-                close_all, address_of, ip_of, running,    wake_fd};
+// A browser's TCP connection gives no round trip nor loss of its own.
+PeerLink link_of(int) { return {}; }
+
+const Side SIDE{service,    send,  flush,   disconnect, drop,   close_all,
+                address_of, ip_of, link_of, running,    wake_fd};
 
 }  // namespace plat::net::ws
 

@@ -140,6 +140,8 @@ std::string address_of(int) { return ""; }
 
 uint32_t ip_of(int) { return 0; }
 
+PeerLink link_of(int) { return {}; }
+
 // The browser keeps the WebSocket's figures to itself.
 Traffic traffic() { return {}; }
 

@@ -215,6 +215,12 @@ uint32_t ip_of(int peer) {
     return st.remotes[peer].ip;
 }
 
+// The link's delay both ways, and its jitter's mean; nothing is lost.
+PeerLink link_of(int peer) {
+    if (peer < 0 || peer >= MAX_PEERS || !st.remotes[peer].open) return {};
+    return {2 * st.faults.delay_ms + st.faults.jitter_ms, 0};
+}
+
 bool running() { return st.role != Role::none; }
 
 Traffic traffic() { return st.counts; }
