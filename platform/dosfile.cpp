@@ -329,6 +329,42 @@ void replace_file(const std::string& name, const std::string& data) {
     if (f.code != 0) io_error(f.code, f.what, name);
 }
 
+int open_lock_file(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) io_error(code_of_errno(errno), "cannot open", name);
+    return fd;
+}
+
+// Locks of the open file description (not the process's), so that two descriptors of one
+// program run exclude each other as two programs do.
+bool lock_byte(int fd, long at, bool wait) {
+#ifdef F_OFD_SETLK
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = at;
+    l.l_len = 1;
+    while (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &l) != 0)
+        if (errno != EINTR) return false;
+#else
+    (void)fd, (void)at, (void)wait;
+#endif
+    return true;
+}
+
+void unlock_byte(int fd, long at) {
+#ifdef F_OFD_SETLK
+    struct flock l {};
+    l.l_type = F_UNLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = at;
+    l.l_len = 1;
+    ::fcntl(fd, F_OFD_SETLK, &l);
+#else
+    (void)fd, (void)at;
+#endif
+}
+
 void fail_next_write_after(long bytes, const std::string& only) {
     budget.bytes = bytes;
     budget.file = only;
