@@ -176,8 +176,18 @@ void host_ack(int peer, std::string_view m) {
     netp::Ack a;
     Peer& p = hs.peers[peer];
     if (!netp::parse(m, a) || p.status != PeerStatus::live) return;
+    const uint64_t t = plat::ticks_ms();
+    // No client's screen is ahead of the host's game: a pass never sent is a lie, unless it is
+    // the last acknowledgement of the game before, which may come after this one's start.
+    if (a.pass > rec::pass_number() + 1) {
+        if (t - p.live_ms >= ACK_GRACE_MS) {
+            net::drop(peer, netp::R_NO_ACK);
+            p.status = PeerStatus::lobby;
+        }
+        return;
+    }
     p.acked_pass = std::min(a.pass, rec::pass_number());
-    p.acked_ms = plat::ticks_ms();
+    p.acked_ms = t;
 }
 
 void send_in_game() {
@@ -360,7 +370,7 @@ void host_game_start() {
     for (int i = 0; i < net::MAX_PEERS; ++i) {
         Peer& p = hs.peers[i];
         p.acked_pass = 0;
-        p.acked_ms = plat::ticks_ms();
+        p.acked_ms = p.live_ms = plat::ticks_ms();
         if (!p.greeted()) continue;
         p.status = PeerStatus::live;
         send_start(i);

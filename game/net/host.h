@@ -19,6 +19,9 @@ constexpr uint64_t HANDSHAKE_MS = 3000;
 // A client that is more than BEHIND_MS of passes behind the host's game, or has acknowledged
 // nothing for that long (it acknowledges every ACK_EVERY_MS), is dropped.
 constexpr uint64_t BEHIND_MS = 10000;
+// A client that acknowledges a pass it was not sent is dropped at once, unless its live passes
+// began less than this long ago (the game before may have its last acknowledgement on the way).
+constexpr uint64_t ACK_GRACE_MS = 2000;
 // Connections one address may open in a minute; the host remembers this many addresses, each
 // for the minute after its first connection.
 constexpr int JOINS_PER_MINUTE = 10, JOIN_ADDRESSES = 32;
@@ -42,6 +45,7 @@ struct Peer {
     uint64_t since_ms = 0;       // when it came
     uint32_t acked_pass = 0;     // the last pass it acknowledged of the game under way
     uint64_t acked_ms = 0;       // when that came (or when its live passes began)
+    uint64_t live_ms = 0;        // when its live passes began
     std::string name;            // its player's name from the handshake
     std::string address;         // where it came from, as the transport says it
     uint64_t token = 0;          // its reconnect token

@@ -13,7 +13,9 @@
 #include "game/net/host.h"
 #include "game/net/options.h"
 #include "game/net/protocol.h"
+#include "game/record.h"
 #include "netbuild.h"
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "tests/support/players.h"
 #include "tests/support/tempdir.h"
@@ -102,6 +104,29 @@ TEST_F(NetHost, AFailedWriteOfTheDisagreementIsSaidAndTheGameGoesOn) {
     EXPECT_NE(hs.note.find("disagree.rec not written"), std::string::npos) << hs.note;
     EXPECT_NE(hs.note.find("(error 5)"), std::string::npos) << hs.note;
     EXPECT_NO_THROW(headless::pass(""));
+}
+
+TEST_F(NetHost, AnAcknowledgementOfAPassNeverSentDropsTheClient) {
+    game_with_a_seat_and_a_watcher();
+    netplay::Peer& p = hs.peers[0];
+    p.status = netplay::PeerStatus::live;
+    p.live_ms = plat::ticks_ms();
+    auto ack = [](uint32_t pass) {
+        std::string m;
+        netp::encode(netp::Ack{pass}, m);
+        netplay::host_event({net::EventKind::message, 0, 0, m});
+    };
+    const uint32_t now = rec::pass_number();
+    // Soon after its live passes began: the game before may still be acknowledged.
+    ack(now + 500);
+    EXPECT_EQ(p.status, netplay::PeerStatus::live);
+    EXPECT_EQ(p.acked_pass, 0u);
+    plat::advance_fake_clock(netplay::ACK_GRACE_MS);
+    ack(now + 1);
+    EXPECT_EQ(p.status, netplay::PeerStatus::live);
+    EXPECT_EQ(p.acked_pass, now);
+    ack(now + 2);
+    EXPECT_EQ(p.status, netplay::PeerStatus::lobby) << "a client ahead of the host was kept";
 }
 
 TEST_F(NetHost, NamesAreNeitherEmptyNorAnothersNorTheHosts) {
