@@ -51,7 +51,8 @@ void refuse() {
 
 void close_requested(bool hangup) {
     // A game under way is saved as if it had ended with Esc where it stands.
-    rec::save_closed();
+    if (net_hooks.closing) net_hooks.closing();
+    else rec::save_closed();
     // A replay runs on the recording's settings, which are not the player's to keep; a hangup
     // ends the program as the other signals do, without writing them.
     if (hangup || !game.save_on_close || rec::replaying()) return;

@@ -275,7 +275,9 @@ void client_keys() {
 bool client_more(std::string& stream, rec::Outcome& outcome) {
     for (;;) {
         if (cs.ending == Ending::left) return false;
-        client_check();
+        // A host that ended after its game's end (closed mid-game) is acted on once the game
+        // is played out and saved.
+        if (!cs.game_over) client_check();
         const uint32_t have = cs.received - rec::pass_number();
         if (!cs.pending.empty() && (have >= JITTER || cs.game_over)) {
             stream += cs.pending;
@@ -456,7 +458,7 @@ bool client_run() {
         plat::clear_keys();
         rec::play_live(r.start, client_more, client_keys);
         if (cs.ending == Ending::left) client_end(0, "");
-        client_check();
+        if (!cs.game_over) client_check();
         r.stream = netp::merge_runs(rec::current().stream);
         r.outcome = cs.outcome;
         const std::string file = rec::encode(r);
@@ -464,6 +466,7 @@ bool client_run() {
             netp::fnv(file.data(), file.size()) != cs.recording_sum)
             client_disagree(rec::pass_number(), agree::state_sum());
         plat::try_replace_file(rec::LAST_FILE, file);
+        client_check();
         cs.start_ready = false;
         cs.on_end_screen = true;
         end_screen();

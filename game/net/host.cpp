@@ -452,6 +452,18 @@ void host_game_end() {
     }
 }
 
+void host_closing() {
+    if (!hs.in_game) return rec::save_closed();
+    // The pass under way as the recording keeps it: its keys so far and the Esc that ends it.
+    hs.pass.pass = rec::pass_number() + 1;
+    hs.pass.keys.assign(rec::pass_keys());
+    hs.pass.keys += static_cast<char>(27);
+    netp::encode(hs.pass, hs.out);
+    send_in_game();
+    rec::save_closed();
+    host_game_end();
+}
+
 std::string host_driver(int16_t p) {
     if (!hosting() || p < 1 || p > 4) return "";
     // Between games the page shows the seats the next game will give.

@@ -110,6 +110,9 @@ void host_game_start();
 void host_pass_keys();
 void host_pass_done();
 void host_game_end();
+// The host is closing (its window or terminal, a signal): a game under way is saved as one
+// ended with Esc in the pass under way, which its clients are sent with the game's end.
+void host_closing();
 // Who drives player p, for the keys page.
 std::string host_driver(int16_t p);
 
