@@ -337,33 +337,29 @@ int open_lock_file(const std::string& name) {
 
 // Locks of the open file description (not the process's), so that two descriptors of one
 // program run exclude each other as two programs do.
-bool lock_byte(int fd, long at, bool wait) {
 #ifdef F_OFD_SETLK
+namespace {
+bool set_lock(int fd, long at, short type, int command) {
     struct flock l {};
-    l.l_type = F_WRLCK;
+    l.l_type = type;
     l.l_whence = SEEK_SET;
     l.l_start = at;
     l.l_len = 1;
-    while (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &l) != 0)
+    while (::fcntl(fd, command, &l) != 0)
         if (errno != EINTR) return false;
-#else
-    (void)fd, (void)at, (void)wait;
-#endif
     return true;
 }
+}  // namespace
 
-void unlock_byte(int fd, long at) {
-#ifdef F_OFD_SETLK
-    struct flock l {};
-    l.l_type = F_UNLCK;
-    l.l_whence = SEEK_SET;
-    l.l_start = at;
-    l.l_len = 1;
-    ::fcntl(fd, F_OFD_SETLK, &l);
-#else
-    (void)fd, (void)at;
-#endif
+bool lock_byte(int fd, long at, bool wait) {
+    return set_lock(fd, at, F_WRLCK, wait ? F_OFD_SETLKW : F_OFD_SETLK);
 }
+void unlock_byte(int fd, long at) { set_lock(fd, at, F_UNLCK, F_OFD_SETLK); }
+#else
+// Without such locks (the browser build, which runs one client), every lock is granted.
+bool lock_byte(int, long, bool) { return true; }
+void unlock_byte(int, long) {}
+#endif
 
 void fail_next_write_after(long bytes, const std::string& only) {
     budget.bytes = bytes;
