@@ -3,11 +3,16 @@
 # coiltxt client, each in a terminal of its own (tmux). For SIGHUP (its terminal closed) and
 # SIGTERM, the host saves the game under way as last.rec, sends its end to the client before
 # it exits (with 128 + the signal), and the client keeps the same last.rec, byte for byte, and
-# ends with status 0.
-# $1: the game folder.
+# ends with status 0. A coilgfx host (on a virtual X server) does the same when its window is
+# closed or it gets SIGTERM: its headless client (netpeer) is sent the game's end, then the
+# reason "the host ended".
+# $1: the game folder (netpeer is in the build folder above it).
 set -u
 . "$(dirname "$0")/lib_tmux.sh"
+. "$(dirname "$0")/lib_x.sh"
 . "$(dirname "$0")/lib_net.sh"
+PEER=$(cd "$1/.." && pwd)/netpeer
+[ -x "$PEER" ] || fail "no netpeer beside the game folder"
 
 ROOT=$(mktemp -d)
 PORT=$((20000 + $$ % 20000))
@@ -19,6 +24,8 @@ stop_all() {
         use "$n"
         tmux_stop
     done
+    [ -n "${GFX-}" ] && kill "$GFX" 2>/dev/null
+    x_stop
     rm -rf "$ROOT"
 }
 trap stop_all EXIT
@@ -64,5 +71,36 @@ for sig in HUP TERM; do
     [ -s "$ROOT/h/last.rec" ] || fail "$sig: the host saved no last.rec"
     cmp "$ROOT/h/last.rec" "$ROOT/a/last.rec" || fail "$sig: the client's last.rec differs"
     echo "ok   $sig: both keep the same last.rec"
+done
+
+x_start 640x480
+trap stop_all EXIT
+for how in close TERM; do
+    rm -rf "${ROOT:?}/g"
+    cp -r "$1"/. "$ROOT/g"
+    sed -i -e '1s/.*/20\r/' -e '3s/.*/3\r/' -e '4s/.*/2\r/' "$ROOT/g/coil.cfg"
+    (cd "$ROOT/g" && exec ./coilgfx --host 127.0.0.1:$PORT 2>stderr) &
+    GFX=$!
+    x_wait_window coilgfx >/dev/null
+    x_focus
+    x_wait_pixel 8 10 '#FFFFFF'
+    "$PEER" watch 127.0.0.1:$PORT --seconds 20 --program gfx >"$ROOT/peer" 2>"$ROOT/peer.err" &
+    WATCHER=$!
+    welcomed() { grep -qx welcomed "$ROOT/peer.err"; }
+    x_poll 5 welcomed || x_fail "$how: the client was not greeted"
+    x_key 1
+    x_wait_pixel 4 4 '#555555'
+    if [ "$how" = close ]; then x_close; else kill -s "$how" "$GFX"; fi
+    x_wait_exit "$GFX"
+    GFX=
+    want=0
+    [ "$how" = close ] || want=$((128 + $(kill -l "$how")))
+    [ "$X_STATUS" = "$want" ] || x_fail "$how: host exit status $X_STATUS, want $want"
+    wait "$WATCHER"
+    cat "$ROOT/peer"
+    grep -q " ends=1 " "$ROOT/peer" || x_fail "$how: the client was not sent the game's end"
+    grep -q " reason=1 " "$ROOT/peer" || x_fail "$how: the client was not told that the host ended"
+    [ -s "$ROOT/g/last.rec" ] || x_fail "$how: the coilgfx host saved no last.rec"
+    echo "ok   coilgfx $how: its client is sent the game's end"
 done
 exit 0
