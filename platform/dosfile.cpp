@@ -329,15 +329,15 @@ void replace_file(const std::string& name, const std::string& data) {
     if (f.code != 0) io_error(f.code, f.what, name);
 }
 
+// Locks of the open file description (not the process's), so that two descriptors of one
+// program run exclude each other as two programs do.
+#if defined(F_OFD_SETLK) && !defined(__EMSCRIPTEN__)
 int open_lock_file(const std::string& name) {
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) io_error(code_of_errno(errno), "cannot open", name);
     return fd;
 }
 
-// Locks of the open file description (not the process's), so that two descriptors of one
-// program run exclude each other as two programs do.
-#ifdef F_OFD_SETLK
 namespace {
 bool set_lock(int fd, long at, short type, int command) {
     struct flock l {};
@@ -356,7 +356,9 @@ bool lock_byte(int fd, long at, bool wait) {
 }
 void unlock_byte(int fd, long at) { set_lock(fd, at, F_UNLCK, F_OFD_SETLK); }
 #else
-// Without such locks (the browser build, which runs one client), every lock is granted.
+// Without such locks (the browser build, whose tab is one program run and one client) no file
+// is made, and every lock is granted.
+int open_lock_file(const std::string&) { return -1; }
 bool lock_byte(int, long, bool) { return true; }
 void unlock_byte(int, long) {}
 #endif
