@@ -14,6 +14,9 @@ struct NetHooks {
     void (*pass_keys)() = nullptr;
     void (*pass_done)() = nullptr;
     void (*game_end)() = nullptr;
+    // The program is closing: saves a game under way as rec::save_closed does, and tells the
+    // host's clients its end (the pass under way, then the game's end) before the program ends.
+    void (*closing)() = nullptr;
     // A tick may leave out its delay (a client catching up with its host).
     bool (*skip_delay)() = nullptr;
     // The one player this program's keys and controllers drive (a client's seat), 0: any.

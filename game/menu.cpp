@@ -11,6 +11,7 @@
 #include "files/messages.h"
 #include "files/settings.h"
 #include "files/strings.h"
+#include "game/hooks.h"
 #include "game/loop.h"
 #include "game/pages.h"
 #include "game/prompts.h"
@@ -21,7 +22,8 @@
 
 void close_requested(bool hangup) {
     // A game under way is saved as if it had ended with Esc where it stands.
-    rec::save_closed();
+    if (net_hooks.closing) net_hooks.closing();
+    else rec::save_closed();
     // A replay runs on the recording's settings, which are not the player's to keep; a hangup
     // ends the program as the other signals do, without writing them.
     if (hangup || !game.save_on_close || rec::replaying()) return;

@@ -12,8 +12,9 @@
 namespace plat {
 
 namespace {
-// What was recorded: nothing, a close, or a hangup (which a close does not replace).
-enum : int { OPEN, CLOSED, HUNG_UP };
+// What was recorded: nothing, a close, or a hangup or termination (which a close does not
+// replace).
+enum : int { OPEN, CLOSED, HUNG_UP, TERMINATED };
 static_assert(std::atomic<int>::is_always_lock_free);
 
 // What the program installed, and the close event; every member has its program-start value.
@@ -82,15 +83,17 @@ void request_close() {
 }
 
 void request_hangup() { st.closing = HUNG_UP; }
+void request_terminate() { st.closing = TERMINATED; }
 
 bool close_pending() { return st.closing != OPEN; }
 
 void close_now() {
     // The handler may pump again (leaving the screen does): that pump must not close again.
-    const bool hangup = st.closing.exchange(OPEN) == HUNG_UP;
-    if (st.close_handler) st.close_handler(hangup);
+    const int how = st.closing.exchange(OPEN);
+    const bool signalled = how == HUNG_UP || how == TERMINATED;
+    if (st.close_handler) st.close_handler(signalled);
     run_shutdown_hook();
-    std::exit(hangup ? 128 + SIGHUP : 0);
+    std::exit(!signalled ? 0 : 128 + (how == HUNG_UP ? SIGHUP : SIGTERM));
 }
 
 }  // namespace plat

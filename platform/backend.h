@@ -47,10 +47,12 @@ void set_title_status(const char* status);
 // and ends the program, so the game acts on the close at the wait point it was in, never from
 // inside the back end's event handling. Without a handler the program just ends.
 // request_hangup records a hangup signal of the terminal the same way (it may be called from
-// a signal handler): the handler is told so, and the program ends with status 128 + SIGHUP.
+// a signal handler): the handler is told so, and the program ends with status 128 + SIGHUP;
+// request_terminate the same for SIGTERM (128 + SIGTERM).
 void set_close_handler(void (*handler)(bool hangup));
 void request_close();
 void request_hangup();
+void request_terminate();
 // A close was recorded: a back end that waits in a loop of its own stops waiting.
 bool close_pending();
 // Acts on the close at once, for a page that is going away and cannot wait for the next pump.

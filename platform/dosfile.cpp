@@ -329,6 +329,44 @@ void replace_file(const std::string& name, const std::string& data) {
     if (f.code != 0) io_error(f.code, f.what, name);
 }
 
+// Locks of the open file description (not the process's), so that two descriptors of one
+// program run exclude each other as two programs do.
+#if defined(F_OFD_SETLK) && !defined(__EMSCRIPTEN__)
+int open_lock_file(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) io_error(code_of_errno(errno), "cannot open", name);
+    return fd;
+}
+
+namespace {
+bool set_lock(int fd, long at, short type, int command) {
+    struct flock l {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_start = at;
+    l.l_len = 1;
+    while (::fcntl(fd, command, &l) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+}  // namespace
+
+bool lock_byte(int fd, long at, bool wait) {
+    return set_lock(fd, at, F_WRLCK, wait ? F_OFD_SETLKW : F_OFD_SETLK);
+}
+void unlock_byte(int fd, long at) { set_lock(fd, at, F_UNLCK, F_OFD_SETLK); }
+void close_lock_file(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+#else
+// Without such locks (the browser build, whose tab is one program run and one client) no file
+// is made, and every lock is granted.
+int open_lock_file(const std::string&) { return -1; }
+bool lock_byte(int, long, bool) { return true; }
+void unlock_byte(int, long) {}
+void close_lock_file(int) {}
+#endif
+
 void fail_next_write_after(long bytes, const std::string& only) {
     budget.bytes = bytes;
     budget.file = only;

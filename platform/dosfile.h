@@ -86,6 +86,17 @@ struct ReplaceFailure {
 };
 ReplaceFailure try_replace_file(const std::string& name, const std::string& data);
 
+// Locks of one byte each in a lock file, held by one open descriptor against every other, of
+// this program run or another; they go with the descriptor (and with the program's end).
+// open_lock_file opens or makes the file (error report on failure); lock_byte takes byte at,
+// waiting for it when wait, else false when another descriptor holds it. Where the system has
+// no such locks (the browser build) no file is made and every lock is granted.
+int open_lock_file(const std::string& name);
+bool lock_byte(int fd, long at, bool wait);
+void unlock_byte(int fd, long at);
+// Closes a lock file's descriptor (none: -1), which gives up its locks.
+void close_lock_file(int fd);
+
 // Reads the current directory and changes into it (error report on failure).
 std::string enter_current_dir();
 

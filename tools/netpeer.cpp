@@ -3,10 +3,13 @@
 // it saw as one line of NAME=VALUE on stdout. Every mode ends by itself (--seconds, at most
 // 120), and everything it sends goes to the one host named on its command line.
 //
-//   netpeer watch IP:PORT [--seconds S] [--ack normal|none|stale] [--press KEYS]
+//   netpeer watch IP:PORT [--seconds S] [--ack normal|none|stale|ahead|deaf] [--press KEYS]
 //                 [--from IP] [--program txt|gfx] [--name NAME] [--window S]
 //       joins and follows the host's games: counts the passes, acknowledges them once a second
-//       (or never, or always as pass 0), and when seated presses the keys of KEYS in turn,
+//       (or never, or always as pass 0, or as passes far ahead of those that came, or with the
+//       game under way stops taking what comes for 8 s and acknowledges the passes it would
+//       have had),
+//       and when seated presses the keys of KEYS in turn,
 //       timing each from its sending to the pass that carries it. --from binds the client to
 //       a local address (several clients from one machine, inside a namespace of a test).
 //       The pass rate it prints is that from --window seconds on.
@@ -45,6 +48,8 @@ namespace net = plat::net;
 using Clock = std::chrono::steady_clock;
 
 constexpr double MAX_SECONDS = 120;
+// How long --ack deaf reads nothing.
+constexpr double DEAF_MS = 8000;
 
 struct Options {
     std::string mode, ip, from, name = "netpeer", ack = "normal", press;
@@ -83,9 +88,11 @@ double ms_since(Clock::time_point t) {
 }
 
 [[noreturn]] void usage() {
-    std::fprintf(stderr, "usage: netpeer watch|rejoin|hostile IP:PORT [COUNT] [--seconds S] "
-                         "[--ack normal|none|stale] [--press KEYS] [--from IP] [--program txt|gfx] "
-                         "[--name NAME]\n");
+    std::fprintf(
+        stderr,
+        "usage: netpeer watch|rejoin|hostile IP:PORT [COUNT] [--seconds S] "
+        "[--ack normal|none|stale|ahead|deaf] [--press KEYS] [--from IP] [--program txt|gfx] "
+        "[--name NAME]\n");
     std::exit(2);
 }
 
@@ -197,11 +204,31 @@ int watch(const Options& o) {
     auto last_ack = t0, last_press = t0;
     std::size_t next_key = 0;
     const net::Traffic before = net::traffic();
+    // deaf: from the game's 40th pass on, with the pass rate it had until then.
+    Clock::time_point deaf_from{};
+    uint32_t deaf_passes = 0;
+    double passes_per_ms = 0;
     while (joined && !seen.went && ms_since(t0) < o.seconds * 1000) {
-        wait_socket(5);
+        const bool deaf = o.ack == "deaf" && seen.in_game && seen.passes >= 40 &&
+                          (deaf_passes == 0 || ms_since(deaf_from) < DEAF_MS);
+        if (deaf && deaf_passes == 0) {
+            deaf_from = Clock::now();
+            deaf_passes = seen.passes;
+            passes_per_ms = seen.window_passes / std::max(ms_since(seen.window_first), 1.0);
+        }
+        // Deaf, it reads nothing: the host learns that it is gone only from what it does not
+        // acknowledge. Its own messages still go out (a send flushes).
+        if (deaf) poll(nullptr, 0, 5);
+        else wait_socket(5);
         if (seen.in_game && o.ack != "none" && ms_since(last_ack) >= 1000) {
             last_ack = Clock::now();
-            netp::encode(netp::Ack{o.ack == "stale" ? 0 : seen.passes}, out);
+            uint32_t pass = seen.passes;
+            if (o.ack == "stale") pass = 0;
+            if (o.ack == "ahead") pass = seen.passes + 100000;
+            // A guess of the host's pass from the rate of the game's first passes.
+            if (deaf)
+                pass = deaf_passes + static_cast<uint32_t>(ms_since(deaf_from) * passes_per_ms);
+            netp::encode(netp::Ack{pass}, out);
             net::send(seen.peer, out);
         }
         // A key whose pass never came (the host dropped it) is given up after two seconds.

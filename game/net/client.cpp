@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "arena/arena.h"
 #include "controls/controls.h"
@@ -274,7 +276,9 @@ void client_keys() {
 bool client_more(std::string& stream, rec::Outcome& outcome) {
     for (;;) {
         if (cs.ending == Ending::left) return false;
-        client_check();
+        // A host that ended after its game's end (closed mid-game) is acted on once the game
+        // is played out and saved.
+        if (!cs.game_over) client_check();
         const uint32_t have = cs.received - rec::pass_number();
         if (!cs.pending.empty() && (have >= JITTER || cs.game_over)) {
             stream += cs.pending;
@@ -315,23 +319,78 @@ void waiting_screen() {
 
 std::string token_for() { return opt.address + ":" + std::to_string(opt.port); }
 
-// The token kept from an earlier connection to this host; 0 when there is none.
-uint64_t kept_token() {
+// The lines of the token file: each one host's address and port and a token in hex.
+std::vector<std::string> token_lines() {
+    std::vector<std::string> lines;
     std::ifstream f(TOKEN_FILE);
-    std::string host, hex;
-    if (!(f >> host >> hex) || host != token_for() || hex.size() != 16 ||
+    for (std::string l; lines.size() < MAX_TOKENS && std::getline(f, l);) lines.push_back(l);
+    return lines;
+}
+
+// The token of a line for host; 0 when the line is for another host or has none.
+uint64_t token_of(const std::string& line, const std::string& host) {
+    std::istringstream in(line);
+    std::string where, hex;
+    if (!(in >> where >> hex) || where != host || hex.size() != 16 ||
         hex.find_first_not_of("0123456789abcdef") != std::string::npos)
         return 0;
     return std::stoull(hex, nullptr, 16);
 }
 
-void keep_token() {
+std::string token_line(const std::string& host, uint64_t token) {
     char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(cs.token));
-    plat::replace_file(TOKEN_FILE, token_for() + " " + hex + "\n");
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(token));
+    return host + " " + hex;
+}
+
+void write_tokens(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    plat::replace_file(TOKEN_FILE, text);
 }
 
 }  // namespace
+
+uint64_t claim_token(const std::string& host) {
+    if (cs.token_lock < 0) cs.token_lock = plat::open_lock_file(TOKEN_LOCK_FILE);
+    // Byte 0 is held while the file is read and written, byte i + 1 while a client runs with
+    // line i.
+    plat::lock_byte(cs.token_lock, 0, true);
+    std::vector<std::string> lines = token_lines();
+    uint64_t token = 0;
+    cs.token_entry = -1;
+    // A line of this host that no client running holds, else a new line, else any line free.
+    for (int pass = 0; pass < 3 && cs.token_entry < 0; ++pass) {
+        if (pass == 1 && lines.size() < MAX_TOKENS) lines.push_back(token_line(host, 0));
+        for (std::size_t i = 0; i < lines.size() && cs.token_entry < 0; ++i) {
+            const uint64_t t = token_of(lines[i], host);
+            if ((pass == 0 && lines[i].rfind(host + " ", 0) != 0) ||
+                (pass == 1 && i + 1 != lines.size()))
+                continue;
+            if (!plat::lock_byte(cs.token_lock, static_cast<long>(i) + 1, false)) continue;
+            cs.token_entry = static_cast<int>(i);
+            token = t;
+        }
+    }
+    if (cs.token_entry >= 0) {
+        lines[cs.token_entry] = token_line(host, token);
+        write_tokens(lines);
+    }
+    plat::unlock_byte(cs.token_lock, 0);
+    return token;
+}
+
+void keep_token(const std::string& host, uint64_t token) {
+    // Every client of this folder is running: no line is free for this one.
+    if (cs.token_entry < 0) return;
+    plat::lock_byte(cs.token_lock, 0, true);
+    std::vector<std::string> lines = token_lines();
+    // Lines lost meanwhile (the file removed by hand) are made again, empty.
+    while (lines.size() <= static_cast<std::size_t>(cs.token_entry)) lines.emplace_back();
+    lines[cs.token_entry] = token_line(host, token);
+    write_tokens(lines);
+    plat::unlock_byte(cs.token_lock, 0);
+}
 
 // The client's part of each pass: its own checksum, and the note of who paused.
 void client_pass_done() {
@@ -350,7 +409,7 @@ bool client_run() {
     cs.host_peer = -1;
     // The host's settings played here are never written to this player's settings file.
     game.save_on_close = false;
-    cs.token = kept_token();
+    cs.token = claim_token(token_for());
     std::string error;
     if (!net::connect(opt.address, opt.port, netp::connect_data(my_program()), error))
         plat::fatal(1, error);
@@ -376,7 +435,7 @@ bool client_run() {
         while (plat::queued_keys() > 0)
             if (plat::readkey() == 27) client_end(0, "");
     }
-    keep_token();
+    keep_token(token_for(), cs.token);
     for (;;) {
         waiting_screen();
         while (!cs.start_ready) {
@@ -398,11 +457,13 @@ bool client_run() {
         }
         note.names[0] = cs.host_name;
         for (int s = 1; s <= 4; ++s) note.names[s] = cs.start.names[s];
+        // A seated player is called what the host calls it (another player may have its name).
+        if (cs.start.seat) opt.name = cs.start.names[cs.start.seat];
         note.shown = false;
         plat::clear_keys();
         rec::play_live(r.start, client_more, client_keys);
         if (cs.ending == Ending::left) client_end(0, "");
-        client_check();
+        if (!cs.game_over) client_check();
         r.stream = passes::merge_runs(rec::current().stream);
         r.outcome = cs.outcome;
         const std::string file = rec::encode(r);
@@ -410,6 +471,7 @@ bool client_run() {
             netp::fnv(file.data(), file.size()) != cs.recording_sum)
             client_disagree(rec::pass_number(), agree::state_sum());
         plat::try_replace_file(rec::LAST_FILE, file);
+        client_check();
         cs.start_ready = false;
         cs.on_end_screen = true;
         end_screen();

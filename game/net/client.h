@@ -42,7 +42,12 @@ constexpr uint64_t WELCOME_WAIT_MS = 5000;
 // CATCH_UP waiting and it plays them without their delay.
 constexpr uint32_t JITTER = 2, CATCH_UP = 3;
 // The reconnect token a client keeps in its game folder, with the host it is for.
+// One line for each host and each client of this folder that ran at once (at most MAX_TOKENS):
+// a client running holds a lock on its line in TOKEN_LOCK_FILE, so that a second client of the
+// same folder to the same host takes a line (and a seat) of its own.
 constexpr const char* TOKEN_FILE = "net.token";
+constexpr const char* TOKEN_LOCK_FILE = "net.token.lock";
+constexpr std::size_t MAX_TOKENS = 64;
 
 // The client's state.
 struct Client {
@@ -64,6 +69,8 @@ struct Client {
     std::string keys_out;           // this pass's keys for the host
     uint64_t acked_ms = 0;          // when the client last acknowledged its pass
     uint64_t token = 0;             // the reconnect token this client was given, or came with
+    int token_lock = -1;            // the token file's lock file, open while the client runs
+    int token_entry = -1;           // the line of the token file it holds, -1: none
     agree::Ledger ledger;           // both sides' checksums of the game under way
     netp::Held held[HELD_WAITING];  // holds with p to come, a ring
     int held_head = 0, held_n = 0;  // its oldest and how many wait
@@ -78,6 +85,11 @@ void client_event(const plat::net::Event& e);
 bool client_run();
 void client_pass_done();
 bool client_skip_delay();
+// The token this client comes to host ("address:port") with, from a line of the token file
+// that no client running holds, which it then holds itself (0: none kept); keep_token writes
+// the host's token into that line.
+uint64_t claim_token(const std::string& host);
+void keep_token(const std::string& host, uint64_t token);
 // The player this client's keys drive: its seat, 5 when it watches, 0 between games.
 int16_t client_player();
 

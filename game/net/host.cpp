@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -71,6 +72,20 @@ void leave_seat(int peer) {
     }
 }
 
+bool same_name(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool name_taken(int peer, std::string_view name) {
+    if (same_name(name, opt.name)) return true;
+    for (int i = 0; i < net::MAX_PEERS; ++i)
+        if (i != peer && hs.peers[i].greeted() && same_name(hs.peers[i].name, name)) return true;
+    return false;
+}
+
 std::string build_text(uint8_t program, const std::string& version, uint16_t protocol,
                        const std::string& rules) {
     return std::string(program_name(program)) + " " + version + " (protocol " +
@@ -107,7 +122,6 @@ void host_hello(int peer, std::string_view m) {
     }
     Peer& p = hs.peers[peer];
     p.status = PeerStatus::lobby;
-    p.name = h.name.empty() ? "?" : h.name;
     // A player who comes back with its token: an old connection of its that the host still
     // holds gives way, and a seat of the game under way is its own again at once.
     bool known = false;
@@ -120,6 +134,8 @@ void host_hello(int peer, std::string_view m) {
         for (const Seat& s : hs.seats) known = known || (s.token == h.token && s.peer < 0);
     }
     p.token = known ? h.token : new_token();
+    // After the connection it replaces has gone, whose name it may keep.
+    p.name = name_for(peer, h.name);
     for (Seat& s : hs.seats) {
         if (hs.in_game && s.token == p.token && s.peer < 0) {
             s.peer = peer;
@@ -132,18 +148,27 @@ void host_hello(int peer, std::string_view m) {
     if (hs.in_game) p.status = PeerStatus::joining;
 }
 
-// A client's game went differently from the host's: both keep the recording so far.
+// A seated player's game went differently from the host's: both keep the recording so far.
+// Watchers are not asked, and each seat is heard once a game, so that no connection can make
+// the host write again and again.
 void host_disagree(int peer, std::string_view m) {
     netp::Check c;
-    const Peer& p = hs.peers[peer];
-    // The first of a game is kept: a client cannot make the host write more than once.
-    if (!netp::parse(m, c, netp::DISAGREE) || !hs.note.empty()) return;
     const int s = seat_of(peer);
+    if (!netp::parse(m, c, netp::DISAGREE) || s == 0 || hs.seats[s].disagreed) return;
+    hs.seats[s].disagreed = true;
+    hs.note = hs.peers[peer].name + " (player " + std::to_string(s) + ") disagreed at pass " +
+              std::to_string(c.pass) + "; ";
     // After the game's end the whole game is in last.rec.
-    hs.note = p.name + (s ? " (player " + std::to_string(s) + ")" : " (watching)") +
-              " disagreed at pass " + std::to_string(c.pass) + "; the recording is in " +
-              (hs.in_game ? agree::DISAGREE_FILE : rec::LAST_FILE);
-    if (hs.in_game) plat::replace_file(agree::DISAGREE_FILE, rec::encode(rec::so_far()));
+    if (!hs.in_game) {
+        hs.note += std::string("the recording is in ") + rec::LAST_FILE;
+        return;
+    }
+    // The game goes on without the copy: its end screen says why there is none.
+    const plat::ReplaceFailure f =
+        plat::try_replace_file(agree::DISAGREE_FILE, rec::encode(rec::so_far()));
+    hs.note += f.code == 0 ? std::string("the recording is in ") + agree::DISAGREE_FILE
+                           : std::string(agree::DISAGREE_FILE) + " not written: " + f.what +
+                                 " (error " + std::to_string(f.code) + ")";
 }
 
 // A remote player's keys: of its seat only, while a game runs, a few per pass.
@@ -159,30 +184,18 @@ void host_ack(int peer, std::string_view m) {
     netp::Ack a;
     Peer& p = hs.peers[peer];
     if (!netp::parse(m, a) || p.status != PeerStatus::live) return;
-    p.acked_pass = std::min(a.pass, rec::pass_number());
-    p.acked_ms = plat::ticks_ms();
-}
-
-// Counts a connection from ip; false when that address has had its share of this minute.
-bool join_allowed(uint32_t ip, uint64_t t) {
-    Joins* entry = nullptr;
-    for (Joins& j : hs.joins) {
-        if (j.ip != 0 && t - j.since_ms >= JOIN_WINDOW_MS) j = Joins{};
-        if (j.ip == ip) entry = &j;
-    }
-    if (!entry) {
-        // A free entry, or else the one whose minute began first.
-        entry = &hs.joins[0];
-        for (Joins& j : hs.joins) {
-            if (j.ip == 0) {
-                entry = &j;
-                break;
-            }
-            if (j.since_ms < entry->since_ms) entry = &j;
+    const uint64_t t = plat::ticks_ms();
+    // No client's screen is ahead of the host's game: a pass never sent is a lie, unless it is
+    // the last acknowledgement of the game before, which may come after this one's start.
+    if (a.pass > rec::pass_number() + 1) {
+        if (t - p.live_ms >= ACK_GRACE_MS) {
+            net::drop(peer, netp::R_NO_ACK);
+            p.status = PeerStatus::lobby;
         }
-        *entry = Joins{ip, t, 0};
+        return;
     }
-    return ++entry->n <= JOINS_PER_MINUTE;
+    p.acked_pass = std::min(a.pass, rec::pass_number());
+    p.acked_ms = t;
 }
 
 void send_in_game() {
@@ -197,6 +210,38 @@ void host_close() {
 }
 
 }  // namespace
+
+uint32_t join_allowed(uint32_t ip, uint64_t t) {
+    Joins* entry = nullptr;
+    Joins* free = nullptr;
+    for (Joins& j : hs.joins) {
+        if (j.ip != 0 && t - j.since_ms >= JOIN_WINDOW_MS) j = Joins{};
+        if (j.ip == ip) entry = &j;
+        if (j.ip == 0 && !free) free = &j;
+    }
+    if (!entry) {
+        // An entry is given up only when its minute is over: many addresses cannot wash out
+        // the count of one of them.
+        if (!free) return netp::R_BUSY;
+        entry = free;
+        *entry = Joins{ip, t, 0};
+    }
+    return ++entry->n <= JOINS_PER_MINUTE ? netp::R_NONE : netp::R_TOO_OFTEN;
+}
+
+std::string name_for(int peer, std::string_view wanted) {
+    const std::size_t first = wanted.find_first_not_of(' ');
+    std::string name =
+        first == std::string_view::npos
+            ? std::string(DEFAULT_NAME)
+            : std::string(wanted.substr(first, wanted.find_last_not_of(' ') + 1 - first));
+    const std::string base = name;
+    for (int n = 2; name_taken(peer, name); ++n) {
+        const std::string number = std::to_string(n);
+        name = base.substr(0, netp::MAX_NAME - number.size()) + number;
+    }
+    return name;
+}
 
 int seat_of(int peer) {
     for (int p = 1; p <= 4; ++p)
@@ -233,8 +278,8 @@ void host_event(const net::Event& e) {
             net::disconnect(e.peer, netp::connect_data(my_program()) << 8 | netp::R_REFUSED);
             return;
         }
-        if (!join_allowed(net::ip_of(e.peer), plat::ticks_ms())) {
-            net::drop(e.peer, netp::R_TOO_OFTEN);
+        if (const uint32_t no = join_allowed(net::ip_of(e.peer), plat::ticks_ms())) {
+            net::drop(e.peer, no);
             return;
         }
         p = Peer{};
@@ -334,7 +379,7 @@ void host_game_start() {
     for (int i = 0; i < net::MAX_PEERS; ++i) {
         Peer& p = hs.peers[i];
         p.acked_pass = 0;
-        p.acked_ms = plat::ticks_ms();
+        p.acked_ms = p.live_ms = plat::ticks_ms();
         if (!p.greeted()) continue;
         p.status = PeerStatus::live;
         send_start(i);
@@ -432,6 +477,18 @@ std::string watchers() {
 }
 
 }  // namespace
+
+void host_closing() {
+    if (!hs.in_game) return rec::save_closed();
+    // The pass under way as the recording keeps it: its keys so far and the Esc that ends it.
+    hs.pass.pass = rec::pass_number() + 1;
+    hs.pass.keys.assign(rec::pass_keys());
+    hs.pass.keys += static_cast<char>(27);
+    netp::encode(hs.pass, hs.out);
+    send_in_game();
+    rec::save_closed();
+    host_game_end();
+}
 
 std::string host_driver(int16_t p) {
     if (!hosting() || p < 0 || p > 4) return "";

@@ -4,6 +4,7 @@
 // acknowledgements, and the passes, checksums and end of every game sent to them.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "game/net/protocol.h"
 #include "game/net/seats.h"
@@ -18,7 +19,11 @@ constexpr uint64_t HANDSHAKE_MS = 3000;
 // A client that is more than BEHIND_MS of passes behind the host's game, or has acknowledged
 // nothing for that long (it acknowledges every ACK_EVERY_MS), is dropped.
 constexpr uint64_t BEHIND_MS = 10000;
-// Connections one address may open in a minute; the host remembers this many addresses.
+// A client that acknowledges a pass it was not sent is dropped at once, unless its live passes
+// began less than this long ago (the game before may have its last acknowledgement on the way).
+constexpr uint64_t ACK_GRACE_MS = 2000;
+// Connections one address may open in a minute; the host remembers this many addresses, each
+// for the minute after its first connection.
 constexpr int JOINS_PER_MINUTE = 10, JOIN_ADDRESSES = 32;
 constexpr uint64_t JOIN_WINDOW_MS = 60000;
 // The host's own keys held back for the input delay.
@@ -40,6 +45,7 @@ struct Peer {
     uint64_t since_ms = 0;       // when it came
     uint32_t acked_pass = 0;     // the last pass it acknowledged of the game under way
     uint64_t acked_ms = 0;       // when that came (or when its live passes began)
+    uint64_t live_ms = 0;        // when its live passes began
     std::string name;            // its player's name from the handshake
     std::string address;         // where it came from, as the transport says it
     uint64_t token = 0;          // its reconnect token
@@ -80,6 +86,15 @@ extern Host hs;
 // Listens where the options say and takes the transport's events.
 void host_listen();
 bool hosting();
+// Counts a connection from ip at t: R_NONE when it may come, R_TOO_OFTEN when that address
+// has had its share of this minute, R_BUSY when every address the host remembers is still
+// within its minute.
+uint32_t join_allowed(uint32_t ip, uint64_t t);
+// The name the host gives a connection that asks for wanted: without spaces at its ends, and
+// told apart from the host's and every other connection's (letter case aside) by a number
+// added: "ann", "ann2", "ann3". An empty or all-space name is DEFAULT_NAME.
+constexpr const char* DEFAULT_NAME = "player";
+std::string name_for(int peer, std::string_view wanted);
 void host_event(const plat::net::Event& e);
 // The wait point's look at the host's connections: handshakes too slow, clients too far behind.
 bool host_ready();
@@ -95,6 +110,9 @@ void host_game_start();
 void host_pass_keys();
 void host_pass_done();
 void host_game_end();
+// The host is closing (its window or terminal, a signal): a game under way is saved as one
+// ended with Esc in the pass under way, which its clients are sent with the game's end.
+void host_closing();
 // Who drives player p, for the keys page.
 // Who drives player p, for the keys page; p = 0: the connections that watch.
 std::string host_driver(int16_t p);

@@ -5,6 +5,8 @@
 #include "game/net/host.h"
 #include "game/net/note.h"
 #include "game/net/options.h"
+#include "game/record.h"
+#include "platform/dosfile.h"
 #include "platform/net/net.h"
 
 namespace netplay {
@@ -33,6 +35,10 @@ void pass_done() {
 void game_end() {
     if (hosting()) host_game_end();
 }
+void closing() {
+    if (hosting()) host_closing();
+    else rec::save_closed();
+}
 bool skip_delay() { return opt.join && client_skip_delay(); }
 // A watching client drives nobody: player 5 is no player's.
 int16_t own_player() { return opt.join ? client_player() : 0; }
@@ -46,6 +52,8 @@ std::string end_last() {
 }  // namespace
 
 void reset() {
+    // The token file's lock goes with its descriptor, which the fresh state no longer holds.
+    plat::close_lock_file(cs.token_lock);
     opt = Options{};
     hs = Host{};
     cs = Client{};
@@ -59,6 +67,7 @@ void install() {
     net_hooks.pass_keys = pass_keys;
     net_hooks.pass_done = pass_done;
     net_hooks.game_end = game_end;
+    net_hooks.closing = closing;
     net_hooks.skip_delay = skip_delay;
     net_hooks.own_player = own_player;
     net_hooks.driver = driver;

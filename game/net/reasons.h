@@ -16,6 +16,8 @@ enum Reason : uint32_t {
     R_LATE = 7,        // a late joiner did not catch up with the game in time
     R_REPLACED = 8,    // the same player came back on another connection
     R_DISAGREED = 9,   // the client's game went differently from the host's
+    R_BUSY = 10,       // the host counts the connections of too many addresses this minute
+    R_NO_ACK = 11,     // the client acknowledged passes it was not sent, or nothing it was sent
 };
 
 // What a client says of the end of its connection for reason: the words after "the host

@@ -29,6 +29,7 @@ struct Seat {
     int counted = 0;            // keys taken for that pass
     uint64_t last_pause_ms = 0;
     bool paused_once = false;  // a p was taken in this game (last_pause_ms holds when)
+    bool disagreed = false;    // its DISAGREE of this game was taken
 };
 // Players 1..4; seats[0] is never one.
 using Seats = Seat[5];

@@ -31,7 +31,7 @@ void send_pieces(int i, int most) {
     p.status = PeerStatus::live;
     // Its acknowledgements count from its first live pass.
     p.acked_pass = rec::pass_number();
-    p.acked_ms = plat::ticks_ms();
+    p.acked_ms = p.live_ms = plat::ticks_ms();
     // A game held with p says by whom from the joiner's first live pass.
     if (note.shown && hs.in_game) {
         netp::encode(netp::Held{rec::pass_number() + 1, note.paused_by}, hs.out);

@@ -349,7 +349,8 @@ void close_all(uint32_t reason, int ms) {
     for (std::size_t i = 0; i < st.host->peerCount; ++i) {
         ENetPeer* p = &st.host->peers[i];
         if (p->state == ENET_PEER_STATE_DISCONNECTED) continue;
-        enet_peer_disconnect(p, reason);
+        // What was sent last (a game's end) goes out before the end of the connection.
+        enet_peer_disconnect_later(p, reason);
         any = true;
     }
     // The other sides hear it once their acknowledgements come back, or the time is up.

@@ -148,8 +148,10 @@ volatile std::sig_atomic_t ending_signal = 0;
 
 extern "C" void on_signal(int sig) { ending_signal = sig; }
 
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT all end the program at once, as in the terminal build:
-// the window closes, nothing is saved, and the status is 128 + the signal.
+// SIGINT and SIGQUIT end the program at once, as in the terminal build: the window closes,
+// nothing is saved, and the status is 128 + the signal. SIGHUP and SIGTERM are acted on as a
+// closed window is, at the wait point: a game under way is saved (and a host's clients told
+// its end), the settings are not written, and the status is 128 + the signal too.
 void catch_signals() {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
@@ -159,9 +161,16 @@ void catch_signals() {
 }
 
 void end_on_signal() {
-    if (!ending_signal) return;
+    const int sig = ending_signal;
+    if (!sig) return;
+    if (sig == SIGHUP || sig == SIGTERM) {
+        ending_signal = 0;
+        if (sig == SIGHUP) plat::request_hangup();
+        else plat::request_terminate();
+        return;
+    }
     run_shutdown_hook();
-    _exit(128 + ending_signal);
+    _exit(128 + sig);
 }
 
 // SDL falls back on drivers that show nothing (offscreen, dummy) when there is no display; a
@@ -477,6 +486,7 @@ void Window::start_pads() {
 
 void Window::pump(int wait_ms) {
     end_on_signal();
+    if (plat::close_pending()) return;
     const bool opened = follow_screen();
     if (!win_) {
         if (wait_ms > 0) SDL_Delay(static_cast<uint32_t>(wait_ms));
@@ -499,6 +509,7 @@ void Window::pump(int wait_ms) {
 
 void Window::pump_until(deadline_clock::time_point deadline) {
     end_on_signal();
+    if (plat::close_pending()) return;
     const bool opened = follow_screen();
     if (!win_) {
         std::this_thread::sleep_until(deadline);

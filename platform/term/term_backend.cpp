@@ -160,10 +160,12 @@ void put_seq(const Seq& q) {
 }
 
 extern "C" void on_signal(int sig) {
-    // The terminal hung up (only ever inside a wait): acted on when the wait ends, as a closed
-    // terminal is, so that a game under way is saved; the program still ends with 128 + SIGHUP.
-    if (sig == SIGHUP && active) {
-        plat::request_hangup();
+    // The terminal hung up, or the program is asked to end (only ever inside a wait): acted on
+    // when the wait ends, as a closed terminal is, so that a game under way is saved (and a
+    // host's clients told its end); the program still ends with 128 + the signal.
+    if ((sig == SIGHUP || sig == SIGTERM) && active) {
+        if (sig == SIGHUP) plat::request_hangup();
+        else plat::request_terminate();
         return;
     }
     if (active.exchange(false)) {
@@ -528,15 +530,13 @@ void install() {
     build_restore_seq();
     find_title_caps();
     titled = false;
-    // A resize and a hangup arrive only inside the waits: a resize cannot be missed there, and
-    // a hangup is acted on as soon as its wait ends.
+    // A resize, a hangup and SIGTERM arrive only inside the waits: a resize cannot be missed
+    // there, and the other two are acted on as soon as their wait ends.
     sigset_t in_waits;
     sigemptyset(&in_waits);
-    sigaddset(&in_waits, SIGWINCH);
-    sigaddset(&in_waits, SIGHUP);
+    for (int sig : {SIGWINCH, SIGHUP, SIGTERM}) sigaddset(&in_waits, sig);
     sigprocmask(SIG_BLOCK, &in_waits, &wait_mask);
-    sigdelset(&wait_mask, SIGWINCH);
-    sigdelset(&wait_mask, SIGHUP);
+    for (int sig : {SIGWINCH, SIGHUP, SIGTERM}) sigdelset(&wait_mask, sig);
     watch = epoll_create1(EPOLL_CLOEXEC);
     epoll_event e{};
     e.events = EPOLLIN;
