@@ -17,8 +17,10 @@ std::string usage(const char* name) {
     const std::string p = name;
     std::string u = "usage: " + p + " [--replay FILE]";
     if (net_hooks.arguments)
-        u += " | " + p + " --host [[ADDRESS:]PORT] [--delay MS] [--name NAME] | " + p +
-             " --join ADDRESS[:PORT] [--name NAME]";
+        u += " | " + p +
+             " --host [[ADDRESS:]PORT] [--delay MS] [--name NAME] [--key [WORD]] [--keyless "
+             "watch|refuse] | " +
+             p + " --join ADDRESS[:PORT] [--name NAME] [--key WORD]";
     return u;
 }
 

@@ -4,12 +4,13 @@
 // 120), and everything it sends goes to the one host named on its command line.
 //
 //   netpeer watch IP:PORT [--seconds S] [--ack normal|none|stale] [--press KEYS]
-//                 [--from IP] [--program txt|gfx] [--name NAME] [--window S]
+//                 [--from IP] [--program txt|gfx] [--name NAME] [--window S] [--key WORD]
 //       joins and follows the host's games: counts the passes, acknowledges them once a second
 //       (or never, or always as pass 0), and when seated presses the keys of KEYS in turn,
 //       timing each from its sending to the pass that carries it. --from binds the client to
 //       a local address (several clients from one machine, inside a namespace of a test).
-//       The pass rate it prints is that from --window seconds on.
+//       The pass rate it prints is that from --window seconds on. --key answers a host's
+//       challenge with proof of the key word (without it, with no proof).
 //   netpeer rejoin IP:PORT COUNT
 //       connects and greets the host COUNT times in a row; says how each attempt ended.
 //   netpeer hostile IP:PORT [--seconds S] [--after S]
@@ -44,7 +45,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double MAX_SECONDS = 120;
 
 struct Options {
-    std::string mode, ip, from, name = "netpeer", ack = "normal", press;
+    std::string mode, ip, from, name = "netpeer", ack = "normal", press, key;
     uint16_t port = netp::DEFAULT_PORT;
     double seconds = 10;
     double after = 0;   // hostile: seconds of quiet before the attack
@@ -56,6 +57,8 @@ struct Options {
 // What the connection has seen so far.
 struct Seen {
     bool came = false, welcomed = false, went = false;
+    bool watch = false;     // the welcome let it only watch
+    std::string challenge;  // the host's challenge of the join key, not answered yet
     uint32_t reason = 0;
     int peer = -1;
     bool in_game = false;
@@ -82,7 +85,7 @@ double ms_since(Clock::time_point t) {
 [[noreturn]] void usage() {
     std::fprintf(stderr, "usage: netpeer watch|rejoin|hostile IP:PORT [COUNT] [--seconds S] "
                          "[--ack normal|none|stale] [--press KEYS] [--from IP] [--program txt|gfx] "
-                         "[--name NAME]\n");
+                         "[--name NAME] [--key WORD]\n");
     std::exit(2);
 }
 
@@ -99,7 +102,18 @@ void on_event(const net::Event& e) {
     case net::EventKind::message: break;
     }
     switch (netp::kind_of(e.bytes)) {
-    case netp::WELCOME: seen.welcomed = true; break;
+    case netp::WELCOME: {
+        netp::Welcome w;
+        if (!netp::parse(e.bytes, w)) break;
+        seen.welcomed = true;
+        seen.watch = w.watch;
+        break;
+    }
+    case netp::CHALLENGE: {
+        netp::Challenge c;
+        if (netp::parse(e.bytes, c)) seen.challenge = c.bytes;
+        break;
+    }
     case netp::START: {
         netp::Start s;
         if (!netp::parse(e.bytes, s)) break;
@@ -166,6 +180,13 @@ bool join(const Options& o) {
             send_hello(o);
             hello = true;
         }
+        if (!seen.challenge.empty()) {
+            netp::Answer a;
+            if (!o.key.empty()) a.proof = netp::key_proof(o.key, seen.challenge);
+            netp::encode(a, out);
+            net::send(seen.peer, out);
+            seen.challenge.clear();
+        }
         wait_socket(10);
     }
     return seen.welcomed;
@@ -210,10 +231,11 @@ int watch(const Options& o) {
     const double s = ms_since(t0) / 1000;
     const double span = std::chrono::duration<double>(seen.window_last - seen.window_first).count();
     std::printf(
-        "welcomed=%d seat=%d games=%d ends=%d passes=%llu pass_rate=%.2f seconds=%.2f "
+        "welcomed=%d watch=%d seat=%d games=%d ends=%d passes=%llu pass_rate=%.2f seconds=%.2f "
         "went=%d reason=%u sent_Bps=%.1f received_Bps=%.1f sent_dgps=%.1f "
         "received_dgps=%.1f turns=%zu turn_ms=%.1f turn_ms_max=%.1f\n",
-        joined, seen.seat, seen.games, seen.ends, static_cast<unsigned long long>(seen.all_passes),
+        joined, seen.watch, seen.seat, seen.games, seen.ends,
+        static_cast<unsigned long long>(seen.all_passes),
         span > 0 ? (seen.window_passes - 1) / span : 0.0, s, seen.went, seen.reason,
         (t.sent_bytes - before.sent_bytes) / s, (t.received_bytes - before.received_bytes) / s,
         (t.sent_datagrams - before.sent_datagrams) / s,
@@ -385,6 +407,7 @@ int main(int argc, char** argv) {
         else if (k == "--press") o.press = v;
         else if (k == "--from") o.from = v;
         else if (k == "--name") o.name = v;
+        else if (k == "--key") o.key = v;
         else if (k == "--program") o.program = v == "gfx" ? netp::PROGRAM_GFX : netp::PROGRAM_TXT;
         else usage();
     }

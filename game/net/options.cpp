@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -24,6 +25,20 @@ uint16_t parse_port(const std::string& s) {
     return static_cast<uint16_t>(v);
 }
 
+// The host's key, once, for its player to pass on: the joiners' command line and the link for
+// browsers (its fragment never reaches a server). ADDRESS stands for the address the
+// joiners reach this machine at, which the host cannot know behind a router.
+void show_key(const Options& o) {
+    const char* p = program_name(my_program());
+    const std::string where =
+        (o.address.empty() ? std::string("ADDRESS") : o.address) + ":" + std::to_string(o.port);
+    std::printf("%s: join key %s (tell it only to your players)\n  %s --join %s --key %s\n", p,
+                o.key.c_str(), p, where.c_str(), o.key.c_str());
+    if (my_program() == netp::PROGRAM_GFX)
+        std::printf("  http://%s/#key=%s\n", where.c_str(), netp::link_word(o.key).c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 uint8_t my_program() { return text_build ? netp::PROGRAM_TXT : netp::PROGRAM_GFX; }
@@ -40,17 +55,27 @@ std::string login_name() {
 
 std::string usage(const char* p) {
     return std::string("usage: ") + p + " [--replay FILE] | " + p +
-           " --host [[ADDRESS:]PORT] [--delay MS] [--name NAME] | " + p +
-           " --join ADDRESS[:PORT] [--name NAME]";
+           " --host [[ADDRESS:]PORT] [--delay MS] [--name NAME] [--key [WORD]] [--keyless "
+           "watch|refuse] | " +
+           p + " --join ADDRESS[:PORT] [--name NAME] [--key WORD]";
 }
 
 bool take_options(int argc, char** argv) {
     try {
         if (!parse_options(argc, argv, opt)) return false;
-    } catch (const std::invalid_argument&) {
-        plat::fatal(1, usage(program_name(my_program())));
+    } catch (const std::invalid_argument& e) {
+        const std::string why = e.what();
+        plat::fatal(1, (why.empty() ? "" : why + "; ") + usage(program_name(my_program())));
     }
     if (opt.name.empty()) opt.name = login_name();
+    for (int i = 2; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--key") == 0 && opt.key == argv[i + 1])
+            std::memset(argv[i + 1], 'x', std::strlen(argv[i + 1]));
+    if (opt.make_key) {
+        opt.key = netp::new_key();
+        if (opt.key.empty()) plat::fatal(1, "no random numbers for the join key");
+    }
+    if (opt.host && !opt.key.empty()) show_key(opt);
     return true;
 }
 
@@ -79,9 +104,26 @@ bool parse_options(int argc, char** argv, Options& out) {
         throw std::invalid_argument("");
     }
     for (; i < argc; i += 2) {
-        if (i + 1 >= argc) throw std::invalid_argument("");
+        // --key alone: the host makes the key.
+        if (std::strcmp(argv[i], "--key") == 0 &&
+            (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0)) {
+            if (o.join) throw std::invalid_argument("--key: a joiner gives the host's key word");
+            o.make_key = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc) throw std::invalid_argument(std::string(argv[i]) + ": no value");
         const std::string v = argv[i + 1];
-        if (std::strcmp(argv[i], "--name") == 0) {
+        if (std::strcmp(argv[i], "--key") == 0) {
+            const std::string why = netp::key_problem(v);
+            if (!why.empty()) throw std::invalid_argument("--key: " + why);
+            o.key = v;
+        } else if (o.host && std::strcmp(argv[i], "--keyless") == 0) {
+            if (v != "watch" && v != "refuse")
+                throw std::invalid_argument("--keyless: watch or refuse, not " +
+                                            netp::clean_name(v));
+            o.keyless_watch = v == "watch";
+        } else if (std::strcmp(argv[i], "--name") == 0) {
             o.name = netp::clean_name(v);
         } else if (o.host && std::strcmp(argv[i], "--delay") == 0) {
             if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos)
@@ -93,6 +135,8 @@ bool parse_options(int argc, char** argv, Options& out) {
             throw std::invalid_argument("");
         }
     }
+    if (o.keyless_watch && o.key.empty() && !o.make_key)
+        throw std::invalid_argument("--keyless: a host without --key lets everyone play");
     out = o;
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Network play's command line: the role, the host's address and port, the input delay and the
-// player's name; and which program this is, as the handshake names it.
+// player's name, the join key; and which program this is, as the handshake names it.
 #include <cstdint>
 #include <string>
 
@@ -13,6 +13,9 @@ struct Options {
     uint16_t port = 0;
     uint16_t delay_ms = 0;
     std::string name;
+    std::string key;             // the join key word; empty: none
+    bool make_key = false;       // host: --key without a word, the host makes one
+    bool keyless_watch = false;  // host: a joiner without the key watches (else it is refused)
 };
 // The options of this program run, set once from its command line (reset by reset_all).
 extern Options opt;
@@ -20,8 +23,10 @@ extern Options opt;
 // Reads a command line of network play; false when it is none. A wrong one throws the usage
 // line as a std::invalid_argument.
 bool parse_options(int argc, char** argv, Options& out);
-// Reads the command line into opt, the login name when no name is given; a wrong one ends the
-// program with the usage line.
+// Reads the command line into opt, the login name when no name is given, a host's new key
+// made (and shown once on stdout with the ways to join); a wrong one ends the program with
+// what is wrong and the usage line. The key word given is wiped from argv, so that the
+// system's list of processes does not show it.
 bool take_options(int argc, char** argv);
 // The usage line of the program named.
 std::string usage(const char* program);

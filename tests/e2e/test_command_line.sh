@@ -2,7 +2,8 @@
 # The command line of both programs, answered before any window or terminal is taken: --help
 # prints the usage line on standard output with status 0, --version the program's name and
 # version with status 0; any other option or count of arguments prints the usage line on
-# standard error with status 1. Nothing is written into the game folder.
+# standard error with status 1, after what is wrong with a join key or its option. Nothing is
+# written into the game folder.
 # $1: the game folder.
 set -u
 GAME=$1
@@ -20,8 +21,9 @@ fail() {
 # PROGRAM;ARGUMENTS;STATUS;STDOUT;STDERR (the arguments split at blanks)
 cases=()
 for p in coilgfx coiltxt; do
-    usage="usage: $p [--replay FILE] | $p --host [[ADDRESS:]PORT] [--delay MS] [--name NAME] | $p"
-    usage+=" --join ADDRESS[:PORT] [--name NAME]"
+    usage="usage: $p [--replay FILE] | $p --host [[ADDRESS:]PORT] [--delay MS] [--name NAME]"
+    usage+=" [--key [WORD]] [--keyless watch|refuse] | $p --join ADDRESS[:PORT] [--name NAME]"
+    usage+=" [--key WORD]"
     cases+=(
         "$p;--help;0;$usage;"
         "$p;--version;0;$p $VERSION;"
@@ -30,6 +32,10 @@ for p in coilgfx coiltxt; do
         "$p;--help --version;1;;$p: error 1: $usage"
         "$p;--replay;1;;$p: error 1: $usage"
         "$p;1;1;;$p: error 1: $usage"
+        # A wrong join key or its option: the argument and why, before anything is shown.
+        "$p;--host --key short;1;;$p: error 1: --key: a key word has at least 8 characters; $usage"
+        "$p;--join 127.0.0.1 --key;1;;$p: error 1: --key: a joiner gives the host's key word; $usage"
+        "$p;--host --key --keyless all;1;;$p: error 1: --keyless: watch or refuse, not all; $usage"
     )
 done
 for c in "${cases[@]}"; do
