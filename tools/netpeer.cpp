@@ -11,8 +11,10 @@
 //       a local address (several clients from one machine, inside a namespace of a test).
 //       The pass rate it prints is that from --window seconds on. --key answers a host's
 //       challenge with proof of the key word (without it, with no proof).
-//   netpeer rejoin IP:PORT COUNT
-//       connects and greets the host COUNT times in a row; says how each attempt ended.
+//   netpeer rejoin IP:PORT COUNT [--hello-protocol N]
+//       connects and greets the host COUNT times in a row; says how each attempt ended, with
+//       the host's words when it refused. --hello-protocol: the HELLO of a client of that
+//       protocol (a browser's page of another version, whose connection the host takes).
 //   netpeer hostile IP:PORT [--seconds S] [--after S]
 //       while the host plays: random datagrams, connects that never finish ENet's handshake,
 //       and over a real connection messages the host must refuse or cut down (keys of other
@@ -52,6 +54,7 @@ struct Options {
     double window = 0;  // watch: the pass rate from this second on
     int count = 1;
     uint8_t program = netp::PROGRAM_TXT;
+    uint16_t hello_protocol = netp::PROTOCOL_VERSION;
 };
 
 // What the connection has seen so far.
@@ -59,6 +62,7 @@ struct Seen {
     bool came = false, welcomed = false, went = false;
     bool watch = false;     // the welcome let it only watch
     std::string challenge;  // the host's challenge of the join key, not answered yet
+    std::string refusal;    // the host's words when it refused
     uint32_t reason = 0;
     int peer = -1;
     bool in_game = false;
@@ -85,7 +89,7 @@ double ms_since(Clock::time_point t) {
 [[noreturn]] void usage() {
     std::fprintf(stderr, "usage: netpeer watch|rejoin|hostile IP:PORT [COUNT] [--seconds S] "
                          "[--ack normal|none|stale] [--press KEYS] [--from IP] [--program txt|gfx] "
-                         "[--name NAME] [--key WORD]\n");
+                         "[--name NAME] [--key WORD] [--hello-protocol N]\n");
     std::exit(2);
 }
 
@@ -107,6 +111,11 @@ void on_event(const net::Event& e) {
         if (!netp::parse(e.bytes, w)) break;
         seen.welcomed = true;
         seen.watch = w.watch;
+        break;
+    }
+    case netp::REFUSE: {
+        netp::Refuse r;
+        if (netp::parse(e.bytes, r)) seen.refusal = r.reason;
         break;
     }
     case netp::CHALLENGE: {
@@ -156,6 +165,7 @@ void wait_socket(int ms) {
 
 void send_hello(const Options& o) {
     netp::Hello h;
+    h.protocol = o.hello_protocol;
     h.program = o.program;
     h.version = COIL_VERSION;
     h.rules = COIL_RULES;
@@ -254,7 +264,8 @@ int rejoin(const Options& o) {
             std::printf("attempt %d: welcomed\n", i + 1);
         } else {
             ++refused;
-            std::printf("attempt %d: reason %u\n", i + 1, seen.reason);
+            std::printf("attempt %d: reason %u%s%s\n", i + 1, seen.reason,
+                        seen.refusal.empty() ? "" : ": ", seen.refusal.c_str());
         }
         leave();
     }
@@ -408,6 +419,8 @@ int main(int argc, char** argv) {
         else if (k == "--from") o.from = v;
         else if (k == "--name") o.name = v;
         else if (k == "--key") o.key = v;
+        else if (k == "--hello-protocol")
+            o.hello_protocol = static_cast<uint16_t>(std::clamp(std::atoi(v.c_str()), 0, 65535));
         else if (k == "--program") o.program = v == "gfx" ? netp::PROGRAM_GFX : netp::PROGRAM_TXT;
         else usage();
     }

@@ -121,7 +121,7 @@ void host_answer(int peer, std::string_view m) {
         netp::key_proof(opt.key, std::string_view(p.challenge, sizeof p.challenge));
     const bool proved = netp::same_bytes(a.proof, mine);
     if (!proved && !opt.keyless_watch) {
-        refuse(peer, a.proof.empty() ? "this host asks for its join key (--key WORD)"
+        refuse(peer, a.proof.empty() ? "this host asks for its join key"
                                      : "the join key is not this host's");
         return;
     }

@@ -18,7 +18,7 @@ constexpr std::size_t CHALLENGE_SIZE = 16, PROOF_SIZE = 32;
 // Why word cannot be a key word, or empty when it can.
 std::string key_problem(std::string_view word);
 // A new key word from the system's random source, four groups of four letters and digits
-// (80 bits) that read aloud without doubt; empty when there is no random source.
+// (about 79 bits) that read aloud without doubt; empty when there is no random source.
 std::string new_key();
 // n bytes from the system's random source; false when it has none.
 bool random_bytes(void* out, std::size_t n);
