@@ -45,6 +45,18 @@ client() {
         2>"$ROOT/$name.err" &
     tmux_poll 5 greeted "$name" || fail "client $name was not greeted"
 }
+# end_host NAME: the host's game ended with Esc, then the host from its menu, with status 0.
+end_host() {
+    use "$1"
+    tmux_keys Escape
+    tmux_wait_for "Press Enter" || fail "no end screen on host $1"
+    tmux_keys Enter
+    tmux_wait_for "MAIN MENU" || fail "host $1 is not back at its menu"
+    tmux_keys 9
+    local status
+    status=$(tmux_wait_exit) || fail "host $1 did not end"
+    [ "$status" = 0 ] || fail "host $1 ended with status $status"
+}
 # The screen the host wrote on before its own opened.
 first_screen() { tmux_cmd capture-pane -p -a -t main; }
 
@@ -91,20 +103,14 @@ echo "good: $(cat "$ROOT/good")"
 [ "$(field good seat)" = 4 ] || fail "the client with the key was not seated"
 [ "$(field good watch)" = 0 ] || fail "the client with the key was let watch only"
 [ "$(field good turns)" -ge 3 ] || fail "the seated client's keys did not come back"
-tmux_keys Escape
-tmux_wait_for "Press Enter" || fail "no end screen on the host"
-tmux_keys Enter
-tmux_wait_for "MAIN MENU" || fail "the host is not back at its menu"
-tmux_keys 9
-status=$(tmux_wait_exit) || fail "the host did not end"
-[ "$status" = 0 ] || fail "host exit status $status"
+end_host h
 
 # ---- A host that makes its key and lets those without it watch. ----
 PORT2=$((PORT + 1))
 start g ./coiltxt --host 127.0.0.1:$PORT2 --key --keyless watch
 tmux_wait_for "MAIN MENU" || fail "no main menu on the second host"
 made=$(first_screen | sed -n 's/^coiltxt: join key \([^ ]*\) .*/\1/p')
-[[ "$made" =~ ^([2-9a-z]{4}-){3}[2-9a-z]{4}$ ]] || fail "no key made: $(first_screen)"
+[[ "$made" =~ ^([2-9a-hjkmnp-z]{4}-){3}[2-9a-hjkmnp-z]{4}$ ]] || fail "no key made: $(first_screen)"
 client keyless "$PORT2"
 client keyed "$PORT2" --key "$made"
 use g
@@ -116,11 +122,5 @@ for c in keyless keyed; do echo "$c: $(cat "$ROOT/$c")"; done
 [ "$(field keyless games)" = 1 ] || fail "the client without the key saw no game"
 [ "$(field keyless seat)" = 0 ] || fail "the client without the key was seated"
 [ "$(field keyed seat)" = 4 ] || fail "the client with the made key was not seated"
-tmux_keys Escape
-tmux_wait_for "Press Enter" || fail "no end screen on the second host"
-tmux_keys Enter
-tmux_wait_for "MAIN MENU" || fail "the second host is not back at its menu"
-tmux_keys 9
-status=$(tmux_wait_exit) || fail "the second host did not end"
-[ "$status" = 0 ] || fail "the second host's exit status $status"
+end_host g
 exit 0
