@@ -38,17 +38,19 @@ enum class PeerStatus : uint8_t {
 // One connection, as the host sees it.
 struct Peer {
     PeerStatus status = PeerStatus::free;
-    uint64_t since_ms = 0;    // when it came
-    uint32_t acked_pass = 0;  // the last pass it acknowledged of the game under way
-    uint64_t acked_ms = 0;    // when that came (or when its live passes began)
-    std::string name;         // its player's name from the handshake
-    std::string address;      // where it came from, as the transport says it
-    uint64_t token = 0;       // its reconnect token (proving: the one its HELLO came with)
-    char challenge[netp::CHALLENGE_SIZE] = {};  // proving: the challenge it was sent
-    bool watch_only = false;                    // it came without the join key: never seated
-    std::size_t sent_bytes = 0;                 // sending: the bytes of the host's stream sent
-    uint32_t sent_passes = 0;                   // and the passes they hold
-    uint64_t sending_ms = 0;                    // when its transfer began
+    uint64_t since_ms = 0;       // when it came
+    uint32_t acked_pass = 0;     // the last pass it acknowledged of the game under way
+    uint64_t acked_ms = 0;       // when that came (or when its live passes began)
+    std::string name;            // its player's name from the handshake
+    std::string address;         // where it came from, as the transport says it
+    uint64_t token = 0;          // its reconnect token (proving: the one its HELLO came with)
+    std::size_t sent_bytes = 0;  // sending: the bytes of the host's stream sent
+    uint32_t sent_passes = 0;    // and the passes they hold
+    uint64_t sending_ms = 0;     // when its transfer began
+    // proving: the challenge it was sent
+    char challenge[netp::CHALLENGE_SIZE] = {};
+    // it came without the join key and may only watch: it is never seated
+    bool watch_only = false;
 
     bool greeted() const { return status >= PeerStatus::lobby; }
 };

@@ -20,8 +20,8 @@ struct Options {
 // The options of this program run, set once from its command line (reset by reset_all).
 extern Options opt;
 
-// Reads a command line of network play; false when it is none. A wrong one throws the usage
-// line as a std::invalid_argument.
+// Reads a command line of network play; false when it is none. A wrong one throws a
+// std::invalid_argument that names the argument and what is wrong with it (or is empty).
 bool parse_options(int argc, char** argv, Options& out);
 // Reads the command line into opt, the login name when no name is given, a host's new key
 // made (and shown once on stdout with the ways to join); a wrong one ends the program with
