@@ -36,7 +36,12 @@ void show_key(const Options& o) {
                 o.key.c_str(), p, where.c_str(), o.key.c_str());
     if (my_program() == netp::PROGRAM_GFX)
         std::printf("  http://%s/#key=%s\n", where.c_str(), netp::link_word(o.key).c_str());
+    // coiltxt's screen is about to cover the terminal: a key the host made is read first.
+    const bool wait = o.make_key && my_program() == netp::PROGRAM_TXT && isatty(0) && isatty(1);
+    if (wait) std::printf("Press Enter to go on.\n");
     std::fflush(stdout);
+    if (wait)
+        for (int c = 0; c != '\n' && c != EOF;) c = std::getchar();
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 # of the system's list of processes, seats a client that proves the key, and refuses one
 # without it or with another, each refusal saying why on the client's terminal, and a client
 # of the protocol before with both protocols named. A host that
-# makes its own key (--key alone) with --keyless watch lets a client without the key watch
-# only, while the one with the key it showed plays.
+# makes its own key (--key alone) shows it until its player presses Enter, and with --keyless
+# watch lets a client without the key watch only, while the one with the key it showed plays.
 # $1: the game folder (netpeer is in the build folder above it).
 set -u
 . "$(dirname "$0")/lib_tmux.sh"
@@ -108,8 +108,11 @@ end_host h
 # ---- A host that makes its key and lets those without it watch. ----
 PORT2=$((PORT + 1))
 start g ./coiltxt --host 127.0.0.1:$PORT2 --key --keyless watch
+# The key it made stays on the terminal until its player has read it.
+tmux_wait_for "Press Enter to go on." || fail "the second host did not wait with its key"
+made=$(tmux_screen | sed -n 's/^coiltxt: join key \([^ ]*\) .*/\1/p')
+tmux_keys Enter
 tmux_wait_for "MAIN MENU" || fail "no main menu on the second host"
-made=$(first_screen | sed -n 's/^coiltxt: join key \([^ ]*\) .*/\1/p')
 [[ "$made" =~ ^([2-9a-hjkmnp-z]{4}-){3}[2-9a-hjkmnp-z]{4}$ ]] || fail "no key made: $(first_screen)"
 client keyless "$PORT2"
 client keyed "$PORT2" --key "$made"
