@@ -1,6 +1,8 @@
 // coilweb: the game in a web page; a page served by a coilgfx host joins that host's games.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "game/main.h"
 #include "game/net/netplay.h"
@@ -21,20 +23,25 @@ void install() {
 
 int main() {
     netplay::install();
-    // A page served by a host joins it, as `--join ADDRESS --name NAME` would.
-    std::string host, address, name;
-    char prog[] = "coilweb", join[] = "--join", name_opt[] = "--name";
-    char* argv[] = {prog, join, nullptr, name_opt, nullptr, nullptr};
+    // A page served by a host joins it, as `--join ADDRESS --name NAME --key WORD` would.
+    std::string host, lines[3];
+    char prog[] = "coilweb", join[] = "--join", name_opt[] = "--name", key_opt[] = "--key";
+    char* argv[8] = {prog};
     int argc = 1;
     if (plat::web::served_by_host(host)) {
-        const std::size_t nl = host.find('\n');
-        address = host.substr(0, nl);
-        name = nl == std::string::npos ? "" : host.substr(nl + 1);
-        argv[2] = address.data();
-        argv[4] = name.data();
-        argc = name.empty() ? 3 : 5;
+        for (std::size_t i = 0, from = 0; i < 3 && from <= host.size(); ++i) {
+            const std::size_t nl = std::min(host.find('\n', from), host.size());
+            lines[i] = host.substr(from, nl - from);
+            from = nl + 1;
+        }
+        argv[argc++] = join;
+        argv[argc++] = lines[0].data();
+        for (auto [opt, i] : {std::pair{name_opt, 1}, std::pair{key_opt, 2}}) {
+            if (lines[i].empty()) continue;
+            argv[argc++] = opt;
+            argv[argc++] = lines[i].data();
+        }
     }
-    if (argc == 3) argv[3] = nullptr;
     const int status = run_program("coilweb", false, install, argc, argv);
     // Once main has waited, returning from it no longer ends the program in the browser: the
     // page is told and the program ends here.

@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     round_trip<netp::Hello>(in, "HELLO");
     round_trip<netp::Keys>(in, "KEYS");
     round_trip<netp::Ack>(in, "ACK");
+    round_trip<netp::Answer>(in, "ANSWER");
     for (uint8_t kind : {netp::CHECK, netp::DISAGREE}) {
         netp::Check c;
         if (!netp::parse(in, c, kind)) continue;
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     round_trip<netp::End>(in, "END");
     round_trip<netp::Chunk>(in, "CHUNK");
     round_trip<netp::Held>(in, "HELD");
+    round_trip<netp::Challenge>(in, "CHALLENGE");
     round_trip<netp::Start>(in, "START");
     netp::Start s;
     if (netp::parse(in, s)) {

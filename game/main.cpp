@@ -21,8 +21,10 @@ std::string usage(const char* name) {
     const std::string p = name;
     std::string u = "usage: " + p + " [--replay FILE]";
     if (net_hooks.arguments)
-        u += " | " + p + " --host [[ADDRESS:]PORT] [--delay MS] [--name NAME] [--watch] | " + p +
-             " --join ADDRESS[:PORT] [--name NAME]";
+        u += " | " + p +
+             " --host [[ADDRESS:]PORT] [--delay MS] [--name NAME] [--watch] [--key [WORD]] "
+             "[--keyless watch|refuse] | " +
+             p + " --join ADDRESS[:PORT] [--name NAME] [--key WORD]";
     return u;
 }
 

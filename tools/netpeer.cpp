@@ -4,7 +4,7 @@
 // 120), and everything it sends goes to the one host named on its command line.
 //
 //   netpeer watch IP:PORT [--seconds S] [--ack normal|none|stale|ahead|deaf] [--press KEYS]
-//                 [--from IP] [--program txt|gfx] [--name NAME] [--window S]
+//                 [--from IP] [--program txt|gfx] [--name NAME] [--window S] [--key WORD]
 //       joins and follows the host's games: counts the passes, acknowledges them once a second
 //       (or never, or always as pass 0, or as passes far ahead of those that came, or with the
 //       game under way stops taking what comes for 8 s and acknowledges the passes it would
@@ -12,9 +12,12 @@
 //       and when seated presses the keys of KEYS in turn,
 //       timing each from its sending to the pass that carries it. --from binds the client to
 //       a local address (several clients from one machine, inside a namespace of a test).
-//       The pass rate it prints is that from --window seconds on.
-//   netpeer rejoin IP:PORT COUNT
-//       connects and greets the host COUNT times in a row; says how each attempt ended.
+//       The pass rate it prints is that from --window seconds on. --key answers a host's
+//       challenge with proof of the key word (without it, with no proof).
+//   netpeer rejoin IP:PORT COUNT [--hello-protocol N]
+//       connects and greets the host COUNT times in a row; says how each attempt ended, with
+//       the host's words when it refused. --hello-protocol: the HELLO of a client of that
+//       protocol (a browser's page of another version, whose connection the host takes).
 //   netpeer hostile IP:PORT [--seconds S] [--after S]
 //       while the host plays: random datagrams, ENet connects without the first exchange and
 //       asks for a cookie that is never read (the host drops the one and answers the other
@@ -52,18 +55,22 @@ constexpr double MAX_SECONDS = 120;
 constexpr double DEAF_MS = 8000;
 
 struct Options {
-    std::string mode, ip, from, name = "netpeer", ack = "normal", press;
+    std::string mode, ip, from, name = "netpeer", ack = "normal", press, key;
     uint16_t port = netp::DEFAULT_PORT;
     double seconds = 10;
     double after = 0;   // hostile: seconds of quiet before the attack
     double window = 0;  // watch: the pass rate from this second on
     int count = 1;
     uint8_t program = netp::PROGRAM_TXT;
+    uint16_t hello_protocol = netp::PROTOCOL_VERSION;
 };
 
 // What the connection has seen so far.
 struct Seen {
     bool came = false, welcomed = false, went = false;
+    bool watch = false;     // the welcome let it only watch
+    std::string challenge;  // the host's challenge of the join key, not answered yet
+    std::string refusal;    // the host's words when it refused
     uint32_t reason = 0;
     int peer = -1;
     bool in_game = false;
@@ -92,7 +99,7 @@ double ms_since(Clock::time_point t) {
         stderr,
         "usage: netpeer watch|rejoin|hostile IP:PORT [COUNT] [--seconds S] "
         "[--ack normal|none|stale|ahead|deaf] [--press KEYS] [--from IP] [--program txt|gfx] "
-        "[--name NAME]\n");
+        "[--name NAME] [--key WORD] [--hello-protocol N]\n");
     std::exit(2);
 }
 
@@ -109,11 +116,24 @@ void on_event(const net::Event& e) {
     case net::EventKind::message: break;
     }
     switch (netp::kind_of(e.bytes)) {
-    case netp::WELCOME: seen.welcomed = true; break;
+    case netp::WELCOME: {
+        netp::Welcome w;
+        if (!netp::parse(e.bytes, w)) break;
+        seen.welcomed = true;
+        seen.watch = w.watch;
+        break;
+    }
     case netp::REFUSE: {
-        // Why, on stderr: the line on stdout keeps to NAME=VALUE.
+        // Why, also on stderr: the line on stdout keeps to NAME=VALUE.
         netp::Refuse r;
-        if (netp::parse(e.bytes, r)) std::fprintf(stderr, "refused: %s\n", r.reason.c_str());
+        if (!netp::parse(e.bytes, r)) break;
+        seen.refusal = r.reason;
+        std::fprintf(stderr, "refused: %s\n", r.reason.c_str());
+        break;
+    }
+    case netp::CHALLENGE: {
+        netp::Challenge c;
+        if (netp::parse(e.bytes, c)) seen.challenge = c.bytes;
         break;
     }
     case netp::START: {
@@ -158,6 +178,7 @@ void wait_socket(int ms) {
 
 void send_hello(const Options& o) {
     netp::Hello h;
+    h.protocol = o.hello_protocol;
     h.program = o.program;
     h.version = COIL_VERSION;
     h.rules = COIL_RULES;
@@ -181,6 +202,13 @@ bool join(const Options& o) {
         if (seen.came && !hello) {
             send_hello(o);
             hello = true;
+        }
+        if (!seen.challenge.empty()) {
+            netp::Answer a;
+            if (!o.key.empty()) a.proof = netp::key_proof(o.key, seen.challenge);
+            netp::encode(a, out);
+            net::send(seen.peer, out);
+            seen.challenge.clear();
         }
         wait_socket(10);
     }
@@ -246,10 +274,11 @@ int watch(const Options& o) {
     const double s = ms_since(t0) / 1000;
     const double span = std::chrono::duration<double>(seen.window_last - seen.window_first).count();
     std::printf(
-        "welcomed=%d seat=%d games=%d ends=%d passes=%llu pass_rate=%.2f seconds=%.2f "
+        "welcomed=%d watch=%d seat=%d games=%d ends=%d passes=%llu pass_rate=%.2f seconds=%.2f "
         "went=%d reason=%u sent_Bps=%.1f received_Bps=%.1f sent_dgps=%.1f "
         "received_dgps=%.1f turns=%zu turn_ms=%.1f turn_ms_max=%.1f\n",
-        joined, seen.seat, seen.games, seen.ends, static_cast<unsigned long long>(seen.all_passes),
+        joined, seen.watch, seen.seat, seen.games, seen.ends,
+        static_cast<unsigned long long>(seen.all_passes),
         span > 0 ? (seen.window_passes - 1) / span : 0.0, s, seen.went, seen.reason,
         (t.sent_bytes - before.sent_bytes) / s, (t.received_bytes - before.received_bytes) / s,
         (t.sent_datagrams - before.sent_datagrams) / s,
@@ -268,7 +297,8 @@ int rejoin(const Options& o) {
             std::printf("attempt %d: welcomed\n", i + 1);
         } else {
             ++refused;
-            std::printf("attempt %d: reason %u\n", i + 1, seen.reason);
+            std::printf("attempt %d: reason %u%s%s\n", i + 1, seen.reason,
+                        seen.refusal.empty() ? "" : ": ", seen.refusal.c_str());
         }
         leave();
     }
@@ -424,6 +454,9 @@ int main(int argc, char** argv) {
         else if (k == "--press") o.press = v;
         else if (k == "--from") o.from = v;
         else if (k == "--name") o.name = v;
+        else if (k == "--key") o.key = v;
+        else if (k == "--hello-protocol")
+            o.hello_protocol = static_cast<uint16_t>(std::clamp(std::atoi(v.c_str()), 0, 65535));
         else if (k == "--program") o.program = v == "gfx" ? netp::PROGRAM_GFX : netp::PROGRAM_TXT;
         else usage();
     }

@@ -74,6 +74,17 @@ void client_message(std::string_view m) {
         cs.link = Link::welcomed;
         cs.host_name = w.host_name;
         cs.token = w.token;
+        cs.watch_only = w.watch;
+        return;
+    }
+    case netp::CHALLENGE: {
+        // Proof of the join key; without one, the host refuses or lets this client watch.
+        netp::Challenge c;
+        if (cs.link != Link::connected || !netp::parse(m, c)) break;
+        netp::Answer a;
+        if (!opt.key.empty()) a.proof = netp::key_proof(opt.key, c.bytes);
+        netp::encode(a, cs.out);
+        net::send(cs.host_peer, cs.out);
         return;
     }
     case netp::REFUSE: {
@@ -310,6 +321,7 @@ void waiting_screen() {
     CLR(0);
     WRTLN("Network game of " + (cs.host_name.empty() ? std::string("the host") : cs.host_name) +
           " at " + opt.address + ":" + std::to_string(opt.port));
+    if (cs.watch_only) WRTLN("Watching only (without the host's join key).");
     WRTLN("Waiting for the host to start a game. Esc leaves.");
     if (!opt.name_note.empty()) WRTLN(opt.name_note);
     if (cs.watched)

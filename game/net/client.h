@@ -57,6 +57,7 @@ struct Client {
     Ending ending = Ending::none;   // what ends the client, once something does
     std::string refusal;            // why the host refused, when it did
     std::string host_name;          // from its welcome
+    bool watch_only = false;        // the welcome let it only watch: it came without the key
     bool on_end_screen = false;     // the end screen waits for Enter, which an event gives it
     bool start_ready = false;       // a game's START came and is not played through yet
     bool watched = false;           // this client watches the game of the last START

@@ -92,6 +92,8 @@ std::string build_text(uint8_t program, const std::string& version, uint16_t pro
            std::to_string(protocol) + ", rules " + rules + ")";
 }
 
+void welcome(int peer, uint64_t token, bool watch_only);
+
 void host_hello(int peer, std::string_view m) {
     netp::Hello h;
     if (!netp::parse(m, h)) {
@@ -106,6 +108,45 @@ void host_hello(int peer, std::string_view m) {
                    ", this client " + build_text(h.program, h.version, h.protocol, h.rules));
         return;
     }
+    Peer& p = hs.peers[peer];
+    // The name asked for; the welcome makes it one of its own.
+    p.name = h.name;
+    if (opt.key.empty()) {
+        welcome(peer, h.token, false);
+        return;
+    }
+    // The key is proved, never sent: the answer comes back to host_answer.
+    if (!netp::random_bytes(p.challenge, sizeof p.challenge))
+        plat::fatal(1, "no random numbers for the join key's challenge");
+    p.status = PeerStatus::proving;
+    p.token = h.token;
+    netp::encode(netp::Challenge{std::string(p.challenge, sizeof p.challenge)}, hs.out);
+    net::send(peer, hs.out);
+}
+
+// The answer to the join key's challenge: the key proved, or a joiner without it refused or
+// let watch, as the host's player chose.
+void host_answer(int peer, std::string_view m) {
+    netp::Answer a;
+    Peer& p = hs.peers[peer];
+    if (!netp::parse(m, a)) {
+        net::disconnect(peer, netp::R_REFUSED);
+        return;
+    }
+    const std::string mine =
+        netp::key_proof(opt.key, std::string_view(p.challenge, sizeof p.challenge));
+    const bool proved = netp::same_bytes(a.proof, mine);
+    if (!proved && !opt.keyless_watch) {
+        refuse(peer, a.proof.empty() ? "this host asks for its join key"
+                                     : "the join key is not this host's");
+        return;
+    }
+    welcome(peer, p.token, !proved);
+}
+
+// A HELLO taken: the peer is greeted with its reconnect token. One without the join key keeps
+// no seat of another connection's token.
+void welcome(int peer, uint64_t token, bool watch_only) {
     int greeted = 0;
     for (const Peer& p : hs.peers) greeted += p.greeted();
     if (greeted >= MAX_CONNECTIONS) {
@@ -122,27 +163,28 @@ void host_hello(int peer, std::string_view m) {
     }
     Peer& p = hs.peers[peer];
     p.status = PeerStatus::lobby;
+    p.watch_only = watch_only;
     // A player who comes back with its token: an old connection of its that the host still
     // holds gives way, and a seat of the game under way is its own again at once.
     bool known = false;
-    if (h.token != 0) {
+    if (token != 0 && !watch_only) {
         for (int i = 0; i < net::MAX_PEERS; ++i) {
-            if (i == peer || !hs.peers[i].greeted() || hs.peers[i].token != h.token) continue;
+            if (i == peer || !hs.peers[i].greeted() || hs.peers[i].token != token) continue;
             known = true;
             drop(i, netp::R_REPLACED);
         }
-        for (const Seat& s : hs.seats) known = known || (s.token == h.token && s.peer < 0);
+        for (const Seat& s : hs.seats) known = known || (s.token == token && s.peer < 0);
     }
-    p.token = known ? h.token : new_token();
+    p.token = known ? token : new_token();
     // After the connection it replaces has gone, whose name it may keep.
-    p.name = name_for(peer, h.name);
+    p.name = name_for(peer, p.name);
     for (Seat& s : hs.seats) {
         if (hs.in_game && s.token == p.token && s.peer < 0) {
             s.peer = peer;
             s.gone = false;
         }
     }
-    netp::Welcome w{opt.name, p.token};
+    netp::Welcome w{opt.name, p.token, watch_only};
     netp::encode(w, hs.out);
     net::send(peer, hs.out);
     if (hs.in_game) p.status = PeerStatus::joining;
@@ -291,6 +333,8 @@ void host_event(const net::Event& e) {
         if (p.status == PeerStatus::free) return;
         if (p.status == PeerStatus::greeting) {
             host_hello(e.peer, e.bytes);
+        } else if (p.status == PeerStatus::proving) {
+            host_answer(e.peer, e.bytes);
         } else if (netp::kind_of(e.bytes) == netp::KEYS) {
             host_keys(e.peer, e.bytes);
         } else if (netp::kind_of(e.bytes) == netp::ACK) {
@@ -314,7 +358,8 @@ bool host_ready() {
     const uint64_t t = plat::ticks_ms();
     for (int i = 0; i < net::MAX_PEERS; ++i) {
         Peer& p = hs.peers[i];
-        if (p.status == PeerStatus::greeting && t - p.since_ms > HANDSHAKE_MS) {
+        if ((p.status == PeerStatus::greeting || p.status == PeerStatus::proving) &&
+            t - p.since_ms > HANDSHAKE_MS) {
             net::disconnect(i, netp::R_SLOW);
             p = Peer{};
         }
@@ -353,7 +398,7 @@ void assign_seats() {
             seat.peer = holder;
     }
     for (int i = 0; i < net::MAX_PEERS; ++i) {
-        if (!hs.peers[i].greeted() || seat_of(i) != 0) continue;
+        if (!hs.peers[i].greeted() || hs.peers[i].watch_only || seat_of(i) != 0) continue;
         if (const int s = free_human_slot(hs.seats, !opt.watch)) hs.seats[s].peer = i;
     }
     for (Seat& seat : hs.seats)

@@ -33,6 +33,7 @@ constexpr int HOST_WAITING = 64;
 enum class PeerStatus : uint8_t {
     free,      // no connection in this slot
     greeting,  // connected, its handshake not done
+    proving,   // its HELLO taken, the answer to the join key's challenge awaited
     lobby,     // greeted; no game under way for it
     joining,   // came during a game: waits for its transfer of the game so far
     sending,   // being sent the game so far (game/net/transfer.cpp)
@@ -48,10 +49,14 @@ struct Peer {
     uint64_t live_ms = 0;        // when its live passes began
     std::string name;            // its player's name from the handshake
     std::string address;         // where it came from, as the transport says it
-    uint64_t token = 0;          // its reconnect token
+    uint64_t token = 0;          // its reconnect token (proving: the one its HELLO came with)
     std::size_t sent_bytes = 0;  // sending: the bytes of the host's stream sent
     uint32_t sent_passes = 0;    // and the passes they hold
     uint64_t sending_ms = 0;     // when its transfer began
+    // proving: the challenge it was sent
+    char challenge[netp::CHALLENGE_SIZE] = {};
+    // it came without the join key and may only watch: it is never seated
+    bool watch_only = false;
 
     bool greeted() const { return status >= PeerStatus::lobby; }
 };

@@ -42,6 +42,25 @@ std::string take_name(const std::string& given, std::string& note) {
     return name;
 }
 
+// The host's key, once, for its player to pass on: the joiners' command line and the link for
+// browsers (its fragment never reaches a server). ADDRESS stands for the address the
+// joiners reach this machine at, which the host cannot know behind a router.
+void show_key(const Options& o) {
+    const char* p = program_name(my_program());
+    const std::string where =
+        (o.address.empty() ? std::string("ADDRESS") : o.address) + ":" + std::to_string(o.port);
+    std::printf("%s: join key %s (tell it only to your players)\n  %s --join %s --key %s\n", p,
+                o.key.c_str(), p, where.c_str(), o.key.c_str());
+    if (my_program() == netp::PROGRAM_GFX)
+        std::printf("  http://%s/#key=%s\n", where.c_str(), netp::link_word(o.key).c_str());
+    // coiltxt's screen is about to cover the terminal: a key the host made is read first.
+    const bool wait = o.make_key && my_program() == netp::PROGRAM_TXT && isatty(0) && isatty(1);
+    if (wait) std::printf("Press Enter to go on.\n");
+    std::fflush(stdout);
+    if (wait)
+        for (int c = 0; c != '\n' && c != EOF;) c = std::getchar();
+}
+
 }  // namespace
 
 uint8_t my_program() { return text_build ? netp::PROGRAM_TXT : netp::PROGRAM_GFX; }
@@ -58,8 +77,9 @@ std::string login_name() {
 
 std::string usage(const char* p) {
     return std::string("usage: ") + p + " [--replay FILE] | " + p +
-           " --host [[ADDRESS:]PORT] [--delay MS] [--name NAME] [--watch] | " + p +
-           " --join ADDRESS[:PORT] [--name NAME]";
+           " --host [[ADDRESS:]PORT] [--delay MS] [--name NAME] [--watch] [--key [WORD]] "
+           "[--keyless watch|refuse] | " +
+           p + " --join ADDRESS[:PORT] [--name NAME] [--key WORD]";
 }
 
 bool take_options(int argc, char** argv) {
@@ -72,6 +92,14 @@ bool take_options(int argc, char** argv) {
     // Said once, before the screen is taken; the client's waiting screen says it again.
     if (!opt.name_note.empty())
         std::fprintf(stderr, "%s: %s\n", program_name(my_program()), opt.name_note.c_str());
+    for (int i = 2; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--key") == 0 && opt.key == argv[i + 1])
+            std::memset(argv[i + 1], 'x', std::strlen(argv[i + 1]));
+    if (opt.make_key) {
+        opt.key = netp::new_key();
+        if (opt.key.empty()) plat::fatal(1, "no random numbers for the join key");
+    }
+    if (opt.host && !opt.key.empty()) show_key(opt);
     return true;
 }
 
@@ -107,20 +135,39 @@ bool parse_options(int argc, char** argv, Options& out) {
             o.watch = true;
             continue;
         }
-        if (arg != "--name" && arg != "--delay") wrong(arg + ": not an option of " + role);
+        // --key alone: the host makes the key.
+        if (arg == "--key" && (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0)) {
+            if (o.join) wrong("--key: a joiner gives the host's key word");
+            o.make_key = true;
+            continue;
+        }
+        if (arg != "--name" && arg != "--delay" && arg != "--key" &&
+            !(o.host && arg == "--keyless"))
+            wrong(arg + ": not an option of " + role);
         if (arg == "--delay" && !o.host) wrong("--delay: only the host sets the input delay");
         if (i + 1 >= argc) wrong(arg + " needs a value");
         const std::string v = argv[++i];
         if (arg == "--name") {
             o.name = take_name(v, o.name_note);
-            continue;
+        } else if (arg == "--key") {
+            const std::string why = netp::key_problem(v);
+            if (!why.empty()) wrong("--key: " + why);
+            o.key = v;
+        } else if (arg == "--keyless") {
+            if (v != "watch" && v != "refuse")
+                wrong("--keyless: watch or refuse, not " + netp::clean_name(v));
+            o.keyless_watch = v == "watch";
+        } else {
+            if (v.empty() || v.size() > 4 ||
+                v.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(v) > netp::MAX_DELAY_MS)
+                wrong("--delay " + v + ": the input delay is 0 to " +
+                      std::to_string(netp::MAX_DELAY_MS) + " ms");
+            o.delay_ms = static_cast<uint16_t>(std::stoi(v));
         }
-        if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoi(v) > netp::MAX_DELAY_MS)
-            wrong("--delay " + v + ": the input delay is 0 to " +
-                  std::to_string(netp::MAX_DELAY_MS) + " ms");
-        o.delay_ms = static_cast<uint16_t>(std::stoi(v));
     }
+    if (o.keyless_watch && o.key.empty() && !o.make_key)
+        wrong("--keyless: a host without --key lets everyone play");
     out = o;
     return true;
 }

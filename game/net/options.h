@@ -1,6 +1,6 @@
 #pragma once
 // Network play's command line: the role, the host's address and port, the input delay and the
-// player's name; and which program this is, as the handshake names it.
+// player's name, the join key; and which program this is, as the handshake names it.
 #include <cstdint>
 #include <string>
 
@@ -17,6 +17,9 @@ struct Options {
     std::string name_note;
     // host: its keyboard only watches, every human player is for remote players (`--watch`).
     bool watch = false;
+    std::string key;             // the join key word; empty: none
+    bool make_key = false;       // host: --key without a word, the host makes one
+    bool keyless_watch = false;  // host: a joiner without the key watches (else it is refused)
 };
 // The options of this program run, set once from its command line (reset by reset_all).
 extern Options opt;
@@ -24,8 +27,10 @@ extern Options opt;
 // Reads a command line of network play; false when it is none. A wrong one throws a
 // std::invalid_argument that names the argument and what is wrong with it.
 bool parse_options(int argc, char** argv, Options& out);
-// Reads the command line into opt, the login name when no name is given; a wrong one ends the
-// program with what is wrong and the usage line.
+// Reads the command line into opt, the login name when no name is given, a host's new key
+// made (and shown once on stdout with the ways to join); a wrong one ends the program with
+// what is wrong and the usage line. The key word given is wiped from argv, so that the
+// system's list of processes does not show it.
 bool take_options(int argc, char** argv);
 // The usage line of the program named.
 std::string usage(const char* program);

@@ -106,6 +106,7 @@ void encode(const Welcome& m, std::string& out) {
     plat::ByteWriter w = writer(out, WELCOME);
     put_text(w, m.host_name, MAX_NAME);
     w.u64(m.token);
+    w.u8(m.watch ? 1 : 0);
 }
 
 bool parse(std::string_view in, Welcome& m) {
@@ -113,6 +114,7 @@ bool parse(std::string_view in, Welcome& m) {
     Welcome k;
     k.host_name = get_text(r, MAX_NAME);
     k.token = r.u64();
+    k.watch = r.flag();
     if (!r.done() || k.token == 0) return false;
     m = k;
     return true;
@@ -250,6 +252,37 @@ bool parse(std::string_view in, Held& m) {
     h.player = r.u8();
     if (!r.done() || h.pass == 0 || h.player > 4) return false;
     m = h;
+    return true;
+}
+
+void encode(const Challenge& m, std::string& out) {
+    plat::ByteWriter w = writer(out, CHALLENGE);
+    w.bytes(std::string_view(m.bytes).substr(0, CHALLENGE_SIZE));
+}
+
+bool parse(std::string_view in, Challenge& m) {
+    plat::ByteReader r = reader(in, CHALLENGE);
+    const std::string_view bytes = r.bytes(CHALLENGE_SIZE);
+    if (!r.done()) return false;
+    m.bytes = std::string(bytes);
+    return true;
+}
+
+void encode(const Answer& m, std::string& out) {
+    plat::ByteWriter w = writer(out, ANSWER);
+    const std::string_view p = std::string_view(m.proof).substr(0, PROOF_SIZE);
+    w.u8(static_cast<uint8_t>(p.size()));
+    w.bytes(p);
+}
+
+bool parse(std::string_view in, Answer& m) {
+    plat::ByteReader r = reader(in, ANSWER);
+    const std::size_t n = r.u8();
+    if (n != 0 && n != PROOF_SIZE) return false;
+    Answer a;
+    a.proof = std::string(r.bytes(n));
+    if (!r.done()) return false;
+    m = a;
     return true;
 }
 

@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "game/net/joinkey.h"
 #include "game/net/reasons.h"
 #include "game/outcome.h"
 #include "game/passes.h"
 
 namespace netp {
 
-constexpr uint16_t PROTOCOL_VERSION = 2;
+constexpr uint16_t PROTOCOL_VERSION = 3;
 constexpr uint16_t DEFAULT_PORT = 7373;
 // The input delay that suits a network at home.
 constexpr uint16_t DEFAULT_DELAY_MS = 60;
@@ -38,6 +39,7 @@ enum Kind : uint8_t {
     KEYS = 2,
     ACK = 3,
     DISAGREE = 4,
+    ANSWER = 5,
     WELCOME = 16,  // host -> client
     REFUSE = 17,
     START = 18,
@@ -46,6 +48,7 @@ enum Kind : uint8_t {
     CHUNK = 21,
     CHECK = 22,
     HELD = 23,
+    CHALLENGE = 24,
 };
 
 // The first byte of a message; 0 for an empty one.
@@ -67,6 +70,15 @@ struct Ack {
 struct Welcome {
     std::string host_name;
     uint64_t token = 0;  // the client's reconnect token, never 0
+    bool watch = false;  // the client may only watch: it came without the host's join key
+};
+// A host with a join key asks each HELLO it takes for proof of the key (joinkey.h).
+struct Challenge {
+    std::string bytes;  // CHALLENGE_SIZE random bytes
+};
+// The client's answer: its proof, or nothing when it has no key.
+struct Answer {
+    std::string proof;  // PROOF_SIZE bytes, or empty
 };
 struct Refuse {
     uint16_t protocol = PROTOCOL_VERSION;
@@ -118,6 +130,8 @@ void encode(const End& m, std::string& out);
 void encode(const Chunk& m, std::string& out);
 void encode(const Check& m, std::string& out, uint8_t kind);  // CHECK or DISAGREE
 void encode(const Held& m, std::string& out);
+void encode(const Challenge& m, std::string& out);
+void encode(const Answer& m, std::string& out);
 
 bool parse(std::string_view in, Hello& m);
 bool parse(std::string_view in, Keys& m);
@@ -130,6 +144,8 @@ bool parse(std::string_view in, End& m);
 bool parse(std::string_view in, Chunk& m);
 bool parse(std::string_view in, Check& m, uint8_t kind);
 bool parse(std::string_view in, Held& m);
+bool parse(std::string_view in, Challenge& m);
+bool parse(std::string_view in, Answer& m);
 
 // A name as the game keeps it: printable ASCII only (the rest dropped), at most MAX_NAME.
 std::string clean_name(std::string_view s);

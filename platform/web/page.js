@@ -27,6 +27,7 @@ const coilPage = {
            first: 1, last: 0, keys: [null, [], [], [], []] },
   touch: false,    // the touch controls are shown
   seats: [null, null, null, null, null],  // game controllers in seats 1..4
+  key: '',         // the host's join key from the link, in memory only
 };
 
 coilPage.storage = function () {
@@ -173,15 +174,23 @@ coilPage.hostCheck = location.protocol === 'http:'
     .catch(() => null)
   : Promise.resolve(null);
 
-// The host to join as "ADDRESS:PORT" and the player's name (?name=), a line each; empty for the
-// local game.
+// The host to join as "ADDRESS:PORT", the player's name (?name=) and the host's join key
+// (#key=), a line each; empty for the local game. The key comes in the link's fragment, which
+// no server sees; it leaves the address bar and the history at once and is kept in the page's
+// memory only (the reload button puts it back for the one reload).
 Module.coilHost = async function () {
   const m = await coilPage.hostCheck;
   if (!m || m.program !== 'coilgfx') return '';
   coilPage.joined = true;
   document.body.dataset.joined = 'yes';
   const name = new URLSearchParams(location.search).get('name') || 'browser';
-  return location.hostname + ':' + (location.port || '80') + '\n' + name;
+  const fragment = new URLSearchParams(location.hash.slice(1));
+  if (fragment.has('key')) {
+    coilPage.key = fragment.get('key');
+    history.replaceState(history.state, '', location.pathname + location.search);
+  }
+  return location.hostname + ':' + (location.port || '80') + '\n' + name +
+    (coilPage.key ? '\n' + coilPage.key : '');
 };
 
 // withRestart: a button that starts again from the shipped settings; 'reload': one that
@@ -201,6 +210,10 @@ coilPage.show = function (text, withRestart) {
     b.textContent = reload ? 'Reload the page' : 'Start again from the shipped settings';
     b.onclick = () => {
       if (!reload) coilPage.forgetAll();
+      if (reload && coilPage.key) {
+        history.replaceState(history.state, '',
+          location.pathname + location.search + '#key=' + encodeURIComponent(coilPage.key));
+      }
       location.reload();
     };
     inner.appendChild(b);

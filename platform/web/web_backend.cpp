@@ -278,7 +278,8 @@ EM_ASYNC_JS(int, page_host, (char* buf, int size), {
 }  // namespace
 
 bool plat::web::served_by_host(std::string& host) {
-    char buf[256] = {};
+    // An address, a name and a join key.
+    char buf[512] = {};
     if (!page_host(buf, sizeof buf)) return false;
     host = buf;
     return true;

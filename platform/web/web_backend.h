@@ -11,8 +11,8 @@ namespace plat::web {
 // Makes the canvas the active back end and installs the shutdown hook that tells the page the
 // program is ending.
 void install();
-// The host that served the page, as "ADDRESS:PORT" and the player's name, a line each: false
-// when the page was not served by a host.
+// The host that served the page, as "ADDRESS:PORT", the player's name and (when the link
+// gave one) the host's join key, a line each: false when the page was not served by a host.
 bool served_by_host(std::string& host);
 
 }  // namespace plat::web

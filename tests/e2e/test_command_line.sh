@@ -2,8 +2,9 @@
 # The command line of both programs, answered before any window or terminal is taken: --help
 # prints the usage line on standard output with status 0, --version the program's name and
 # version with status 0; any other option or count of arguments prints the usage line on
-# standard error with status 1; a wrong command line of network play names the argument and
-# why before the usage line. Nothing is written into the game folder.
+# standard error with status 1; a wrong command line of network play (a join key or its option
+# among them) names the argument and why before the usage line. Nothing is written into the game
+# folder.
 # $1: the game folder.
 set -u
 GAME=$1
@@ -22,8 +23,8 @@ fail() {
 cases=()
 for p in coilgfx coiltxt; do
     usage="usage: $p [--replay FILE] | $p --host [[ADDRESS:]PORT] [--delay MS] [--name NAME]"
-    usage+=" [--watch] | $p"
-    usage+=" --join ADDRESS[:PORT] [--name NAME]"
+    usage+=" [--watch] [--key [WORD]] [--keyless watch|refuse] | $p"
+    usage+=" --join ADDRESS[:PORT] [--name NAME] [--key WORD]"
     cases+=(
         "$p;--help;0;$usage;"
         "$p;--version;0;$p $VERSION;"
@@ -55,6 +56,9 @@ net_cases=(
     "--join 127.0.0.1 --delay 100;--delay: only the host sets the input delay"
     "--join ::1;::1: only IPv4 addresses are spoken (as 192.168.1.20)"
     "--host --name;--name needs a value"
+    "--host --key short;--key: a key word has at least 8 characters"
+    "--join 127.0.0.1 --key;--key: a joiner gives the host's key word"
+    "--host --key --keyless all;--keyless: watch or refuse, not all"
 )
 for p in coilgfx coiltxt; do
     for c in "${net_cases[@]}"; do

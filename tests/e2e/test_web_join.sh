@@ -5,7 +5,7 @@
 # own last.rec holds the host's recording byte for byte, with the page's keys in it and none
 # of the host's keyboard; the host quits and the page says the game has ended. A host killed
 # while a page waits: the page says the host has gone. Skipped (77) where the browser build or
-# the browser is missing.
+# the browser is missing. A host with a join key seats the page of its link only.
 # $1: the game folder.
 set -u
 GAME=$1
@@ -41,4 +41,15 @@ grep -qx 69 <<<"$keys" || x_fail "the reloaded page's i is not in the recording"
 x_coilgfx --host 127.0.0.1:$PORT --name hoster --watch
 X_LIB="$HERE/lib_x.sh" node "$HERE/../web/join_test.mjs" "http://127.0.0.1:$PORT/" - "$PID" ||
     x_fail "the page did not see its host go"
+
+# With a join key (one that the link must spell with escapes): the link the host shows for
+# browsers seats the page, no other page plays.
+x_coilgfx --host 127.0.0.1:$PORT --name hoster --key 'open%sesame/42#x&y=+' >shown
+link=$(sed -n 's/^  \(http:.*\)$/\1/p' shown)
+[ "$link" = "http://127.0.0.1:$PORT/#key=open%25sesame%2F42%23x%26y%3D%2B" ] ||
+    x_fail "the host showed the link \"$link\": $(cat shown)"
+COIL_LINK=$link X_LIB="$HERE/lib_x.sh" node "$HERE/../web/join_test.mjs" \
+    "http://127.0.0.1:$PORT/" - || x_fail "the page of the host's link did not play"
+x_wait_exit "$PID"
+[ "$X_STATUS" -eq 0 ] || x_fail "the host with a key ended with $X_STATUS: $(cat stderr)"
 echo PASS

@@ -83,10 +83,24 @@ TEST(NetProtocol, EveryMessageReadsBackAndRefusesItsCuts) {
     h.token = 0x0123456789abcdefULL;
     ASSERT_TRUE(netp::parse(bytes_of(h), h2));
     EXPECT_EQ(h2.token, h.token);
-    netp::Welcome w{"host", 0xfedcba9876543210ULL}, w2;
+    netp::Welcome w{"host", 0xfedcba9876543210ULL, true}, w2;
     ASSERT_TRUE(netp::parse(bytes_of(w), w2));
     EXPECT_EQ(w2.token, w.token);
+    EXPECT_TRUE(w2.watch);
     refuses_cuts<netp::Welcome>(bytes_of(w));
+
+    // The join key's challenge and both answers: a proof, and none.
+    const std::string challenge = "0123456789abcdef";
+    netp::Challenge ch{challenge}, ch2;
+    ASSERT_TRUE(netp::parse(bytes_of(ch), ch2));
+    EXPECT_EQ(ch2.bytes, challenge);
+    refuses_cuts<netp::Challenge>(bytes_of(ch));
+    for (const std::string& proof : {netp::key_proof("pass-word", challenge), std::string()}) {
+        netp::Answer an{proof}, an2{"x"};
+        ASSERT_TRUE(netp::parse(bytes_of(an), an2));
+        EXPECT_EQ(an2.proof, proof);
+        refuses_cuts<netp::Answer>(bytes_of(an));
+    }
 
     // A piece of the game so far: two empty passes and one of two keys.
     netp::Chunk c{3, std::string("\x04\x05"
@@ -145,6 +159,12 @@ TEST(NetProtocol, ValuesBeyondTheirLimitsAreRefused) {
         EXPECT_FALSE(netp::parse(bytes_of(wrong), c)) << wrong.stream.size();
     netp::Held held;
     EXPECT_FALSE(netp::parse(bytes_of(netp::Held{5, 5}), held));  // players 0..4
+    // A welcome's watch is 0 or 1; an answer is a whole proof or none.
+    std::string watch = bytes_of(netp::Welcome{"host", 1, true});
+    watch.back() = 2;
+    EXPECT_FALSE(netp::parse(watch, w));
+    netp::Answer an;
+    EXPECT_FALSE(netp::parse(bytes_of(netp::Answer{std::string(netp::PROOF_SIZE - 1, 'p')}), an));
 
     netp::Keys k;
     const std::string five = std::string("\x02\x01\0\0\0\x05", 6) + "abcde";

@@ -193,7 +193,9 @@ TEST_F(Client, AGameThatWentDifferentlyEndsWithStatusOne) {
 
 // Every way the host may end the connection, and what the client says of it.
 TEST_F(Client, SaysWhyTheHostLetItGo) {
-    const uint32_t txt3 = (3u << 8 | netp::PROGRAM_TXT) << 8 | netp::R_REFUSED;
+    // A host of a newer protocol and of the other program.
+    const uint32_t newer = netp::PROTOCOL_VERSION + 1u;
+    const uint32_t txt3 = (newer << 8 | netp::PROGRAM_TXT) << 8 | netp::R_REFUSED;
     struct Case {
         const char* what;
         std::function<void()> host;
@@ -211,8 +213,8 @@ TEST_F(Client, SaysWhyTheHostLetItGo) {
          },
          1, "the host refused to play: the host runs coilgfx 9 (protocol 2, rules x)"},
         {"the connect data", [=] { fake::host_ends(txt3, 10); }, 1,
-         "the host refused to play: the host runs coiltxt (protocol 3), this client coilgfx "
-         "(protocol 2)"},
+         "the host refused to play: the host runs coiltxt (protocol " + std::to_string(newer) +
+             "), this client coilgfx (protocol " + std::to_string(netp::PROTOCOL_VERSION) + ")"},
         {"too often", [] { fake::host_ends(netp::R_TOO_OFTEN, 10); }, 1,
          "the host refused to play: too many connections from this address in a minute"},
         {"behind", [] { host_plays({}, netp::R_BEHIND); }, 1,

@@ -3,6 +3,9 @@
 // the host's player starts a game with its keyboard (xdotool), the page's keys steer its seat,
 // the host ends the game and the page keeps the same recording, then the host quits and the
 // page says the game has ended.
+// With a join key (COIL_LINK, the link with the key that the host showed): a page without it
+// is refused and says why, a page of the link takes its seat with the key gone from its
+// address, and the host quits.
 // argv: the host's address (http://127.0.0.1:PORT/), the file to write the page's last.rec to.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -14,6 +17,30 @@ const hostKey = (...k) => execFileSync('xdotool', ['key', '--delay', '20', ...k]
 const { browser, close } = await launch();
 let failed = false;
 try {
+  if (process.env.COIL_LINK) {
+    const link = new URL(process.env.COIL_LINK);
+    link.search = '?name=keyed&touch';
+    const without = await newPage(browser);
+    await without.goto(url + '?name=nokey');
+    await until(without, 'the page without the key is refused', () =>
+      document.body.dataset.state === 'failed' &&
+      document.getElementById('message').textContent.includes('asks for its join key'));
+    const page = await newPage(browser);
+    await page.goto(link.href);
+    await until(page, 'the page of the link joins', () => document.body.dataset.joined === 'yes');
+    if ((await page.evaluate(() => location.href)).includes('#'))
+      throw new Error('the key stayed in the page\'s address');
+    hostKey('1');
+    await until(page, 'the host\'s game on the page', () => document.body.dataset.game === 'on');
+    const pads = await page.$$eval('.dpad', (d) => d.map((p) => p.dataset.player));
+    if (pads.join() !== '3') throw new Error(`the page with the key plays ${pads}, not 3`);
+    hostKey('Escape');
+    hostKey('Return');
+    execFileSync('bash', ['-c', `. ${process.env.X_LIB}; x_wait_pixel 8 10 '#FFFFFF'`]);
+    hostKey('9');
+    await until(page, 'the page says the game has ended', () => document.body.dataset.state === 'ended');
+    throw null;
+  }
   const page = await newPage(browser);
   await page.goto(url + '?name=webby&touch');
   await until(page, 'the page joins the host', () => document.body.dataset.joined === 'yes');
