@@ -37,7 +37,7 @@ join() {
     DIRS[$1]=$TMUX_DIR
     tmux_wait_for "Waiting for the host" || fail "no waiting screen on client $1"
 }
-start h ./coiltxt --host 127.0.0.1:$PORT
+start h ./coiltxt --host 127.0.0.1:$PORT --watch
 tmux_wait_for "MAIN MENU" || fail "no main menu on the host"
 for round in 1 2; do
     join a

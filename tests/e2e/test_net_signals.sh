@@ -40,7 +40,7 @@ for sig in HUP TERM; do
     done
     # The client's recording of an earlier game, which must not stay.
     printf 'an earlier game' >"$ROOT/a/last.rec"
-    start h ./coiltxt --host 127.0.0.1:$PORT
+    start h ./coiltxt --host 127.0.0.1:$PORT --watch
     tmux_wait_for "MAIN MENU" || fail "$sig: no main menu on the host"
     start a ./coiltxt --join 127.0.0.1:$PORT
     tmux_wait_for "Waiting for the host" || fail "$sig: no waiting screen on the client"
@@ -79,7 +79,7 @@ for how in close TERM; do
     rm -rf "${ROOT:?}/g"
     cp -r "$1"/. "$ROOT/g"
     sed -i -e '1s/.*/20\r/' -e '3s/.*/3\r/' -e '4s/.*/2\r/' "$ROOT/g/coil.cfg"
-    (cd "$ROOT/g" && exec ./coilgfx --host 127.0.0.1:$PORT 2>stderr) &
+    (cd "$ROOT/g" && exec ./coilgfx --host 127.0.0.1:$PORT --watch 2>stderr) &
     GFX=$!
     x_wait_window coilgfx >/dev/null
     x_focus
