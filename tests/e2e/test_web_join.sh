@@ -44,7 +44,7 @@ X_LIB="$HERE/lib_x.sh" node "$HERE/../web/join_test.mjs" "http://127.0.0.1:$PORT
 
 # With a join key (one that the link must spell with escapes): the link the host shows for
 # browsers seats the page, no other page plays.
-x_coilgfx --host 127.0.0.1:$PORT --name hoster --key 'open%sesame/42#x&y=+' >shown
+x_coilgfx --host 127.0.0.1:$PORT --name hoster --watch --key 'open%sesame/42#x&y=+' >shown
 link=$(sed -n 's/^  \(http:.*\)$/\1/p' shown)
 [ "$link" = "http://127.0.0.1:$PORT/#key=open%25sesame%2F42%23x%26y%3D%2B" ] ||
     x_fail "the host showed the link \"$link\": $(cat shown)"
