@@ -741,31 +741,27 @@ void send(int peer, std::string_view bytes) {
     lws_cancel_service(srv->ctx);
 }
 
-void disconnect(int peer, uint32_t reason) {
+// Ends a browser's connection with the reason: after what waits for it, or at once (cut) with
+// that dropped.
+void end_slot(int peer, uint32_t reason, bool cut) {
     if (!srv) return;
     {
         std::lock_guard lock(srv->m);
         Slot* s = open_slot(peer);
         if (!s) return;
-        s->closing = true;
+        (cut ? s->cut : s->closing) = true;
         s->code = CLOSE_BASE + static_cast<int>(std::min<uint32_t>(reason, 999));
+        if (cut) {
+            s->out.clear();
+            s->out_bytes = 0;
+        }
     }
     lws_cancel_service(srv->ctx);
 }
 
-void drop(int peer, uint32_t reason) {
-    if (!srv) return;
-    {
-        std::lock_guard lock(srv->m);
-        Slot* s = open_slot(peer);
-        if (!s) return;
-        s->cut = true;
-        s->code = CLOSE_BASE + static_cast<int>(std::min<uint32_t>(reason, 999));
-        s->out.clear();
-        s->out_bytes = 0;
-    }
-    lws_cancel_service(srv->ctx);
-}
+void disconnect(int peer, uint32_t reason) { end_slot(peer, reason, false); }
+
+void drop(int peer, uint32_t reason) { end_slot(peer, reason, true); }
 
 void close_all(uint32_t reason, int ms) {
     if (!srv) return;
