@@ -999,9 +999,9 @@ bool client_run() {
         if (!(rec::outcome_now() == ns.outcome) ||
             netp::fnv(file.data(), file.size()) != ns.recording_sum)
             client_disagree(rec::pass_number(), agree::state_sum());
-        plat::try_replace_file(rec::LAST_FILE, file);
         ns.start_ready = false;
         ns.on_end_screen = true;
+        plat::try_replace_file(rec::LAST_FILE, file);
         end_screen();
         ns.on_end_screen = false;
         client_check();

@@ -3,7 +3,8 @@
 # fsync of the host is held up for 7 s (strace's fault injection), beyond ENet's timeout, while
 # it writes its settings at each game's start and last.rec at each game's end. Its client stays
 # connected through all of them, keeps its seat, and steers its snake in the next game; both keep
-# the same last.rec of it.
+# the same last.rec of it. Then a client with such a disk: the host starts the next game while
+# the client still writes the last one, and the client goes on into it from its end screen.
 # $1: the game folder.
 set -u
 . "$(dirname "$0")/lib_tmux.sh"
@@ -16,7 +17,7 @@ SOCK_BASE="coil-e2e-netsave-$$"
 declare -A DIRS=()
 
 stop_all() {
-    for n in h a; do
+    for n in h a h2 a2; do
         use "$n"
         tmux_stop
     done
@@ -24,7 +25,7 @@ stop_all() {
 }
 trap stop_all EXIT
 
-for n in h a; do
+for n in h a h2 a2; do
     cp -r "$1"/. "$ROOT/$n"
     # 20 ticks a second; three snakes, two of them computer players: the client's seat is
     # player 3 (keys i j l k).
@@ -83,4 +84,43 @@ grep -qx 69 <<<"$keys" || fail "the client's i of the second game is not in the 
 grep -qx 6b <<<"$keys" || fail "the client's k of the second game is not in the recording"
 client_on
 tmux_screen | grep -qF "the host has gone" && fail "the client lost the host"
+
+use h
+tmux_stop
+start h2 ./coiltxt --host 127.0.0.1:$PORT --name hoster
+tmux_wait_for "MAIN MENU" 20 || fail "no main menu on the second host"
+# The client's first save is its reconnect token, as it joins.
+start a2 strace -f -qq -o /dev/null -e inject=fsync:delay_enter=7000000 \
+    ./coiltxt --join 127.0.0.1:$PORT --name alice
+tmux_wait_for "Waiting for the host" $SAVE || fail "the slow client shows no waiting screen"
+use h2
+tmux_keys 1
+use a2
+tmux_wait_row 1 "^┌─*┐$" 20 || fail "no arena on the slow client"
+tmux_keys j
+use h2
+tmux_keys Escape
+tmux_wait_for "Press Enter" 20 || fail "no end screen on the second host"
+# The next game starts while the client writes last.rec, its last picture of the game standing.
+tmux_keys Enter
+tmux_wait_for "MAIN MENU" 10 || fail "the second host is not back at its menu"
+tmux_keys 1
+use a2
+tmux_poll 10 tmux_settled || fail "the slow client's picture does not stand while it saves"
+saving=$(tmux_screen)
+next_game() {
+    [ "$(tmux_screen)" != "$saving" ] && _tmux_row_matches 1 "^┌─*┐$" &&
+        _tmux_screen_lacks "Press Enter"
+}
+tmux_poll $SAVE next_game || fail "the slow client did not go on into the next game"
+! _tmux_ended || fail "the slow client ended"
+tmux_keys i
+use h2
+second=$(tmux_screen)
+moved() { [ "$(tmux_screen)" != "$second" ]; }
+tmux_poll 20 moved || fail "the next game does not run on the second host"
+tmux_keys Escape
+tmux_wait_for "Press Enter" 20 || fail "no end screen of the next game"
+grep -qx 69 <<<"$(stream_keys "$ROOT/h2/last.rec")" ||
+    fail "the slow client's i is not in the next game's recording"
 exit 0
