@@ -6,12 +6,12 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import * as b from '../tests/web/lib_browser.mjs';
+import { cpuStart, cpuSince } from './browser_cpu.mjs';
 
 const SITE = path.resolve(process.argv[2] || 'build-web/site');
 const LOADS = 10;
 const SECONDS = 10;
 const SETTLE_SECONDS = 5;
-const HZ = 100;  // clock ticks per second of /proc/PID/stat on Linux
 
 const say = (s) => process.stderr.write(`bench-web: ${s}\n`);
 
@@ -22,56 +22,12 @@ function folderBytes(dir) {
   }, 0);
 }
 
-// Processor time (user + system, clock ticks) of a process and each of its descendants, by
-// process id, with the kind of chromium process ("renderer", "gpu-process", "browser").
-function treeTicks(root) {
-  const parent = new Map();
-  const ticks = new Map();
-  for (const d of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(d)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
-      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parent.set(Number(d), Number(f[1]));
-      ticks.set(Number(d), Number(f[11]) + Number(f[12]));
-    } catch {
-      // The process ended meanwhile.
-    }
-  }
-  const tree = new Map();
-  for (const [pid, t] of ticks) {
-    for (let p = pid; p > 1; p = parent.get(p) ?? 0) {
-      if (p !== root) continue;
-      let kind = 'browser';
-      try {
-        const m = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').match(/--type=([a-z-]+)/);
-        if (m) kind = m[1];
-      } catch {
-        // The process ended meanwhile.
-      }
-      tree.set(pid, { t, kind });
-      break;
-    }
-  }
-  return tree;
-}
-
-// Processor use over SECONDS: all of the browser's processes, and its renderers alone (the
-// page's script, its WebAssembly and its canvas). A process that ended meanwhile is left out.
+// Processor use over SECONDS: all of the browser's processes, and its renderers alone.
 async function cpuPercent(pid) {
-  const before = treeTicks(pid);
-  const s0 = process.hrtime.bigint();
+  const m = cpuStart(pid);
   await new Promise((r) => setTimeout(r, SECONDS * 1000));
-  const after = treeTicks(pid);
-  const secs = Number(process.hrtime.bigint() - s0) / 1e9;
-  let all = 0, renderer = 0;
-  for (const [p, { t, kind }] of after) {
-    const d = t - (before.get(p)?.t ?? 0);
-    all += d;
-    if (kind === 'renderer') renderer += d;
-  }
-  const pc = (x) => ((x / HZ / secs) * 100).toFixed(1);
-  return `${pc(all)} % (renderer ${pc(renderer)} %)`;
+  const { all, renderer } = cpuSince(m);
+  return `${all.toFixed(1)} % (renderer ${renderer.toFixed(1)} %)`;
 }
 
 // Records when the main menu first stands complete on the canvas: checked after every picture.

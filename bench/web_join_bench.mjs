@@ -3,16 +3,21 @@
 // host's starting key to the game's first picture on the page, and the WebSocket's bytes per
 // second each way while the page's player plays (a key every quarter second), counted from the
 // browser's own record of the frames: their payload, the WebSocket framing, and 52 bytes of
-// TCP/IP headers per frame. Prints rows of bench/run.sh's table.
+// TCP/IP headers per frame; then, with the frames no longer recorded, the processor use of the
+// browser over as long while the page's player plays on (all its processes; its renderer, the
+// page, in the note). Prints rows of bench/run.sh's table.
 // argv: the host's address, its tick rate, seconds to measure.
 import { execFileSync } from 'node:child_process';
 import { launch, newPage, until } from '../tests/web/lib_browser.mjs';
+import { cpuStart, cpuSince } from './browser_cpu.mjs';
 
 const [url, rate, seconds] = process.argv.slice(2);
 const hostKey = (...k) => execFileSync('xdotool', ['key', '--delay', '20', ...k]);
 const TCP_IP = 52;
 
-const { browser, close } = await launch();
+// The browser tells nothing of its network to puppeteer: its reports of every WebSocket frame
+// would be measured with the page.
+const { browser, close } = await launch({ network: false });
 try {
   const page = await newPage(browser);
   const cdp = await page.target().createCDPSession();
@@ -40,13 +45,20 @@ try {
   const picture = performance.now() - t1;
   await page.keyboard.press('j');
   bytes.down = bytes.up = 0;
-  const start = performance.now();
   const turns = ['i', 'l', 'k', 'j'];
-  for (let i = 0; performance.now() - start < seconds * 1000; ++i) {
-    await page.keyboard.press(turns[i % 4]);
-    await new Promise((r) => setTimeout(r, 250));
-  }
-  const span = (performance.now() - start) / 1000;
+  const play = async () => {
+    const start = performance.now();
+    for (let i = 0; performance.now() - start < seconds * 1000; ++i) {
+      await page.keyboard.press(turns[i % 4]);
+      await new Promise((r) => setTimeout(r, 250));
+    }
+    return (performance.now() - start) / 1000;
+  };
+  const span = await play();
+  await cdp.send('Network.disable');
+  const cpu = cpuStart(browser.process().pid);
+  await play();
+  const used = cpuSince(cpu);
   hostKey('Escape');
   await until(page, 'the end of the game', () => localStorage.getItem('coil:last.rec') !== null);
   const kb = (n) => (n / span / 1024).toFixed(2);
@@ -61,6 +73,11 @@ try {
     `${verdict(bytes.down)}|payload, framing, TCP/IP headers`);
   console.log(`browser -> host, ${rate} ticks/s|${kb(bytes.up)} KB/s||<= ${aim} KB/s|` +
     `${verdict(bytes.up)}|a key every 250 ms`);
+  // The page draws at most once per display refresh whatever the tick rate.
+  const cpuAim = Number(rate) >= 128 ? 15 : 10;
+  console.log(`processor of the browser, ${rate} ticks/s|${used.all.toFixed(1)} %||` +
+    `<= ${cpuAim} %|${used.all <= cpuAim ? 'ok' : 'MISS'}|` +
+    `renderer ${used.renderer.toFixed(1)} %, chromium headless`);
   hostKey('Return');
 } finally {
   await close();

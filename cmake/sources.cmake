@@ -11,4 +11,4 @@ file(GLOB CORE_SOURCES CONFIGURE_DEPENDS
 file(GLOB GFX_SOURCES CONFIGURE_DEPENDS draw/gfx/*.cpp)
 file(GLOB TXT_SOURCES CONFIGURE_DEPENDS draw/txt/*.cpp)
 set(MKCHECK_SOURCES tools/mkcheck.cpp files/check.cpp files/strings.cpp platform/dosfile.cpp
-  platform/error.cpp)
+  platform/backend.cpp platform/error.cpp)

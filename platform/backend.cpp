@@ -26,6 +26,7 @@ struct BackendState {
     std::atomic<int> closing{OPEN};
     int extra_fd = -1;                // what else a wait watches (network play), or -1
     bool (*extra_ready)() = nullptr;  // called when that descriptor is readable
+    bool in_ready = false;            // extra_ready is running
     char title[128] = "";             // the title last shown (the window keeps a pointer to it)
 };
 BackendState st;
@@ -67,7 +68,16 @@ void set_wait_fd(int fd, bool (*ready)()) {
     st.extra_ready = ready;
 }
 int wait_fd() { return st.extra_fd; }
-bool wait_fd_ready() { return st.extra_ready && st.extra_ready(); }
+bool wait_fd_ready() {
+    if (!wait_fd_free()) return false;
+    // Cleared also when the handler ends by a failure's exception (tests).
+    struct Running {
+        Running() { st.in_ready = true; }
+        ~Running() { st.in_ready = false; }
+    } running;
+    return st.extra_ready();
+}
+bool wait_fd_free() { return st.extra_ready && !st.in_ready; }
 
 void set_title_status(const char* status) {
     std::snprintf(st.title, sizeof st.title, "%s%s%s", program_name().c_str(), *status ? ": " : "",

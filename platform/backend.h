@@ -62,8 +62,13 @@ bool close_pending();
 // When it is readable during a wait, the back end calls wait_fd_ready, and a pump's wait for
 // events ends if that says so; a pump_until sleeps on to its deadline. pump and pump_until
 // call it after every wait too, so that the watcher keeps its own timers.
+// The handler never runs inside itself: a wait_fd_ready from within it returns false at once.
 void set_wait_fd(int fd, bool (*ready)());
 int wait_fd();
 bool wait_fd_ready();
+// A handler is installed and is not running now: something that holds the program up for long
+// outside a wait (a file being flushed) may call wait_fd_ready meanwhile, so that network play
+// keeps its connections.
+bool wait_fd_free();
 
 }  // namespace plat

@@ -2,15 +2,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <system_error>
 
+#include "platform/backend.h"
 #include "platform/error.h"
 
 namespace plat {
@@ -23,6 +29,9 @@ struct WriteBudget {
     std::string file;  // when not empty, the budget waits for a write of this file alone
 };
 WriteBudget budget;
+
+// How often a save being written runs the wait's handler (network play's service).
+constexpr std::chrono::milliseconds SERVE_EVERY{4};
 
 int code_of_errno(int e) {
     switch (e) {
@@ -246,19 +255,28 @@ mode_t fresh_mode() {
 #endif
 }
 
-}  // namespace
+// One replace once its target is known; nothing in it touches the program's state, so that it
+// may run on a thread of its own.
+struct Replace {
+    const std::string& target;  // the file replaced (the links followed)
+    const std::string& data;    // what it holds after
+    mode_t fresh;               // the mode of a file made new (fresh_mode)
+    long limit;                 // bytes the write puts down before it fails; -1: no limit
+};
+struct Replaced {
+    ReplaceFailure failure;  // code 0: replaced
+    bool wrote = false;      // the write was begun (a test's failing write is used up)
+};
 
-ReplaceFailure try_replace_file(const std::string& name, const std::string& data) {
-    if (name.empty()) return {ERR_FILE_NOT_FOUND, "cannot create"};
-    // A link stays a link: the file it leads to is the one replaced, beside itself.
-    const std::string target = follow_links(name);
-    mode_t mode = fresh_mode();
+Replaced replace_now(const Replace& job) {
+    const std::string& target = job.target;
+    mode_t mode = job.fresh;
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         // Only a plain file is replaced; a folder, a pipe or a device in its place is refused,
         // and so is a file the user may not write, just as writing into it would be.
-        if (!S_ISREG(st.st_mode)) return {ERR_ACCESS_DENIED, "cannot create"};
-        if (::access(target.c_str(), W_OK) != 0) return {code_of_errno(errno), "cannot create"};
+        if (!S_ISREG(st.st_mode)) return {{ERR_ACCESS_DENIED, "cannot create"}};
+        if (::access(target.c_str(), W_OK) != 0) return {{code_of_errno(errno), "cannot create"}};
         mode = st.st_mode & 07777;
     }
     remove_left_side_files(target);
@@ -269,33 +287,30 @@ ReplaceFailure try_replace_file(const std::string& name, const std::string& data
     for (int tries = 0; fd < 0; ++tries) {
         tmp = target + ".new.XXXXXX";
         fd = ::mkstemp(tmp.data());
-        if (fd < 0) return {code_of_errno(errno), "cannot create"};
+        if (fd < 0) return {{code_of_errno(errno), "cannot create"}};
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         if (lock_new_file(fd, tmp)) break;
         ::close(fd);
         fd = -1;
-        if (tries == 100) return {ERR_DISK_WRITE, "cannot create"};
+        if (tries == 100) return {{ERR_DISK_WRITE, "cannot create"}};
     }
     auto fail = [&](int code, const char* what) {
         ::close(fd);
         ::unlink(tmp.c_str());
-        return ReplaceFailure{code, what};
+        return Replaced{{code, what}, true};
     };
-    const bool cut = budget.bytes >= 0 && (budget.file.empty() || budget.file == name);
+    const std::string& data = job.data;
+    long left = job.limit;
     std::size_t done = 0;
     while (done < data.size()) {
         std::size_t chunk = data.size() - done;
-        if (cut) chunk = std::min(chunk, static_cast<std::size_t>(budget.bytes));
+        if (left >= 0) chunk = std::min(chunk, static_cast<std::size_t>(left));
         const ssize_t n = chunk ? ::write(fd, data.data() + done, chunk) : -1;
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            budget.bytes = -1;
-            return fail(ERR_DISK_WRITE, "cannot write");
-        }
+        if (n <= 0) return fail(ERR_DISK_WRITE, "cannot write");
         done += static_cast<std::size_t>(n);
-        if (cut) budget.bytes -= n;
+        if (left >= 0) left -= n;
     }
-    if (cut) budget.bytes = -1;
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return fail(ERR_DISK_WRITE, "cannot write");
     // The new file stays locked, through a second descriptor, until it has taken the old one's
     // name: unlocked before, it could be taken for what a killed save left.
@@ -306,13 +321,13 @@ ReplaceFailure try_replace_file(const std::string& name, const std::string& data
     if (::close(fd) != 0) {
         let_go();
         ::unlink(tmp.c_str());
-        return {ERR_DISK_WRITE, "cannot write"};
+        return {{ERR_DISK_WRITE, "cannot write"}, true};
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
         const int e = errno;
         let_go();
         ::unlink(tmp.c_str());
-        return {code_of_errno(e), "cannot replace"};
+        return {{code_of_errno(e), "cannot replace"}, true};
     }
     let_go();
     // The rename itself reaches the disk with the folder.
@@ -321,7 +336,52 @@ ReplaceFailure try_replace_file(const std::string& name, const std::string& data
         ::fsync(dfd);
         ::close(dfd);
     }
-    return {};
+    return {{}, true};
+}
+
+// The replace on a thread of its own, while this thread runs the wait's handler every few
+// milliseconds: a flush that takes seconds (a busy disk) holds up neither network play's
+// connections nor the queue of the browsers' thread. The handler may take network events
+// meanwhile (a peer comes or goes); the file's result is the same as written here.
+Replaced replace_serving(const Replace& job) {
+#ifdef __EMSCRIPTEN__
+    // The page's files are in memory, and the page has no threads.
+    return replace_now(job);
+#else
+    // The worker takes no signal: they stay the waiting thread's, and none cuts a flush short.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    std::future<Replaced> worker;
+    try {
+        worker = std::async(std::launch::async, replace_now, std::cref(job));
+    } catch (const std::system_error&) {
+        // No thread to be had: written here, as without network play.
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        return replace_now(job);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    // Once at the start, then every few ms. A failure's exception from the handler (tests)
+    // waits for the worker in the future's end.
+    for (;;) {
+        wait_fd_ready();
+        if (worker.wait_for(SERVE_EVERY) == std::future_status::ready) return worker.get();
+    }
+#endif
+}
+
+}  // namespace
+
+ReplaceFailure try_replace_file(const std::string& name, const std::string& data) {
+    if (name.empty()) return {ERR_FILE_NOT_FOUND, "cannot create"};
+    // A link stays a link: the file it leads to is the one replaced, beside itself.
+    const std::string target = follow_links(name);
+    const bool cut = budget.bytes >= 0 && (budget.file.empty() || budget.file == name);
+    const Replace job{target, data, fresh_mode(), cut ? budget.bytes : -1};
+    // A save the handler itself makes (a disagreement that arrived) is written here.
+    const Replaced done = wait_fd_free() ? replace_serving(job) : replace_now(job);
+    if (cut && done.wrote) budget.bytes = -1;
+    return done.failure;
 }
 
 void replace_file(const std::string& name, const std::string& data) {

@@ -482,10 +482,12 @@ bool client_run() {
         if (!(rec::outcome_now() == cs.outcome) ||
             netp::fnv(file.data(), file.size()) != cs.recording_sum)
             client_disagree(rec::pass_number(), agree::state_sum());
-        plat::try_replace_file(rec::LAST_FILE, file);
-        client_check();
+        // The game is over before its save, which a slow disk may hold up while the host's
+        // next game already begins: that START is then taken up from the end screen.
         cs.start_ready = false;
         cs.on_end_screen = true;
+        plat::try_replace_file(rec::LAST_FILE, file);
+        client_check();
         end_screen();
         cs.on_end_screen = false;
         client_check();

@@ -22,6 +22,7 @@ const coilPage = {
   errors: [],      // what the program wrote to stderr
   channel: new MessageChannel(),
   shown: false,    // the first picture is on the canvas
+  frameAsked: false,  // the program waits for an animation frame to draw in
   // What the program says of itself (platform/web/web_backend.cpp hands it over).
   state: { inGame: false, paused: false, started: false, replay: false, digits: true,
            first: 1, last: 0, keys: [null, [], [], [], []] },
@@ -263,6 +264,27 @@ Module.coilBlit = function (pixels, x, y, w, h) {
     coilPage.showState();
   }
 };
+
+// The program's screen has changed: the browser's next animation frame puts the changes onto
+// the canvas, once, however often the program changes it before the frame comes. A hidden page
+// has no animation frames: there the program draws at once (false), and a frame asked for
+// before the page was hidden is drawn as it goes.
+Module.coilFrame = function () {
+  if (document.hidden) return false;
+  coilPage.frameAsked = true;
+  requestAnimationFrame(coilPage.frame);
+  return true;
+};
+
+coilPage.frame = function () {
+  if (!coilPage.frameAsked) return;
+  coilPage.frameAsked = false;
+  if (!coilPage.ended) Module._coil_frame();
+};
+
+document.addEventListener('visibilitychange', () => {
+  if (document.hidden) coilPage.frame();
+});
 
 // A wait of the program: a timer, ended early by a key. A wait of 0 only lets the browser run
 // once (a message, which no timer clamping delays).

@@ -1,12 +1,15 @@
-// The canvas that mirrors the graphics screen. The screen in memory is the truth; at the wait
-// points the areas that changed are turned through the palette into a picture in memory and
-// only those areas are put onto the canvas, which the page scales to the window. Waiting is
-// done by the page (platform/web/page.js): the program's stack is put aside, the browser runs,
-// and a key press or the end of the wait brings the program back.
+// The canvas that mirrors the graphics screen. The screen in memory is the truth; when a wait
+// point finds it changed, the page is asked for the browser's next animation frame, and in that
+// frame the areas that changed are turned through the palette into a picture in memory and only
+// those areas are put onto the canvas, which the page scales to the window: one picture per
+// frame, the latest, however many passes the game ran meanwhile. Waiting is done by the page
+// (platform/web/page.js): the program's stack is put aside, the browser runs, and a key press
+// or the end of the wait brings the program back.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +30,7 @@ EM_JS(void, page_blit, (const uint32_t* pixels, int x, int y, int w, int h),
       { Module.coilBlit(pixels, x, y, w, h); });
 EM_ASYNC_JS(void, page_wait, (int ms), { await Module.coilWait(ms); });
 EM_JS(void, page_wake, (), { Module.coilWake(); });
+EM_JS(int, page_frame, (), { return Module.coilFrame() ? 1 : 0; });
 EM_JS(void, page_toggle_fullscreen, (), { Module.coilToggleFullscreen(); });
 EM_JS(void, page_ending, (), { Module.coilEnding(); });
 EM_JS(void, page_state, (const uint8_t* state), { Module.coilState(state); });
@@ -39,8 +43,6 @@ namespace g = plat::gfx;
 
 namespace {
 
-// At most one picture per display refresh.
-constexpr double PRESENT_INTERVAL_MS = 1000.0 / 60;
 // A program that does not wait (the fastest speeds) still gives the browser its turn this
 // often, so that the picture is shown and the keys arrive.
 constexpr double YIELD_INTERVAL_MS = 8;
@@ -65,6 +67,7 @@ enum StateFlag : uint8_t {
 class Canvas : public Backend {
 public:
     void pump(int wait_ms) override;
+    void pump_until(deadline_clock::time_point deadline) override;
     // Whether the key (named in page_text) was the game's.
     bool key(bool ctrl, bool alt, bool meta, bool repeat);
     // A key byte from the page's own controls, as the keyboard would give it.
@@ -75,10 +78,13 @@ public:
     // From here on nothing waits: the program is ending, or runs outside its own loop.
     void stop_waiting() { stopped_ = true; }
     bool stopped() const { return stopped_; }
+    // The browser's animation frame that ask_frame asked for: the changes go onto the canvas.
+    void frame();
 
 private:
     void follow_screen();
     void present();
+    void ask_frame();
     void wait(double ms);
     void publish();
 
@@ -87,9 +93,10 @@ private:
     uint32_t pal_[COLOURS] = {};
     std::vector<uint32_t> picture_;  // RGBA as the canvas takes it
     std::vector<g::Rect> rects_;
-    double last_present_ = -PRESENT_INTERVAL_MS;
+    bool frame_asked_ = false;  // a frame was asked of the page and has not come yet
     double last_yield_ = 0;
     bool arrived_ = false;
+    bool until_ = false;  // a pump_until waits: what arrives does not end its wait
     bool stopped_ = false;
     bool started_ = false;
     uint8_t state_[ST_SIZE] = {};
@@ -159,7 +166,20 @@ void Canvas::present() {
         }
         page_blit(picture_.data(), r.x1, r.y1, r.x2 - r.x1 + 1, r.y2 - r.y1 + 1);
     }
-    last_present_ = emscripten_get_now();
+}
+
+void Canvas::ask_frame() {
+    if (frame_asked_ || !open_ || !g::any_dirty()) return;
+    // A hidden page draws at once, as its waits come.
+    if (page_frame()) frame_asked_ = true;
+    else present();
+}
+
+void Canvas::frame() {
+    frame_asked_ = false;
+    // The frame comes during a wait, after the pump that asked for it has followed the screen;
+    // a screen changed in size since then is followed, and drawn, by the next pump.
+    if (open_ && g::is_open() && g::width() == w_ && g::height() == h_ && g::any_dirty()) present();
 }
 
 void Canvas::wait(double ms) {
@@ -171,19 +191,32 @@ void Canvas::wait(double ms) {
 void Canvas::pump(int wait_ms) {
     follow_screen();
     publish();
+    // A wait never leaves a stale picture behind: the next frame shows it.
+    ask_frame();
     arrived_ = false;
     const double deadline = emscripten_get_now() + std::max(wait_ms, 0);
     for (;;) {
         const double t = emscripten_get_now();
-        const bool dirty = open_ && g::any_dirty();
-        // A wait never leaves a stale picture behind.
-        if (dirty && t >= last_present_ + PRESENT_INTERVAL_MS) present();
         if (arrived_ || t >= deadline || stopped_) break;
-        double until = deadline;
-        if (open_ && g::any_dirty()) until = std::min(until, last_present_ + PRESENT_INTERVAL_MS);
-        wait(until - t);
+        wait(deadline - t);
     }
     if (wait_ms <= 0 && emscripten_get_now() >= last_yield_ + YIELD_INTERVAL_MS) wait(0);
+}
+
+void Canvas::pump_until(deadline_clock::time_point deadline) {
+    follow_screen();
+    publish();
+    ask_frame();
+    // One sleep to the deadline, as the other back ends sleep: keys and network messages that
+    // arrive meanwhile are taken after it, and no part of a millisecond is spun away.
+    until_ = true;
+    for (;;) {
+        const double left =
+            std::chrono::duration<double, std::milli>(deadline - deadline_clock::now()).count();
+        if (left <= 0 || stopped_) break;
+        wait(left);
+    }
+    until_ = false;
 }
 
 bool Canvas::key(bool ctrl, bool alt, bool meta, bool repeat) {
@@ -206,7 +239,7 @@ void Canvas::press(uint8_t c) {
 
 void Canvas::arrived() {
     arrived_ = true;
-    page_wake();
+    if (!until_) page_wake();
 }
 
 void ending() {
@@ -231,6 +264,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* coil_page_text(int i) { return plat::web::
 extern "C" EMSCRIPTEN_KEEPALIVE int coil_key(int ctrl, int alt, int meta, int repeat) {
     return plat::web::the_canvas.key(ctrl, alt, meta, repeat);
 }
+
+// The animation frame the program asked for.
+extern "C" EMSCRIPTEN_KEEPALIVE void coil_frame() { plat::web::the_canvas.frame(); }
 
 // A key byte from a touch control.
 extern "C" EMSCRIPTEN_KEEPALIVE void coil_press(int c) {

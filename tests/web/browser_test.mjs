@@ -148,6 +148,44 @@ test('1 and a key start a game, the snakes move, Esc ends it, Enter goes back', 
   await page.done();
 });
 
+test('at 128 ticks a second the canvas is drawn in animation frames, once in each', async () => {
+  // Four computer players at 128 ticks a second (delay 8 ms), no random walls.
+  const page = await visit(settings({ 1: 128, 2: 8, 3: 4, 4: 4, 5: 0 }));
+  await b.waitMenu(page);
+  // Which animation frame runs (its time), and what was drawn where.
+  await page.evaluate(() => {
+    const seen = { outside: 0, frames: new Map() };
+    window.drawing = seen;
+    let frame = null;
+    const ask = window.requestAnimationFrame;
+    window.requestAnimationFrame = (cb) => ask((t) => {
+      frame = { t, puts: 0 };
+      try {
+        cb(t);
+      } finally {
+        if (frame.puts) seen.frames.set(t, (seen.frames.get(t) || 0) + 1);
+        frame = null;
+      }
+    });
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function () {
+      if (frame) ++frame.puts;
+      else ++seen.outside;
+      return put.apply(this, arguments);
+    };
+  });
+  await b.keys(page, '1');
+  await b.until(page, 'the game', () => coilTest.where('#AA00AA'));
+  await b.keys(page, ' ');
+  await b.until(page, 'a second of drawn frames', () => window.drawing.frames.size >= 60);
+  const seen = await page.evaluate(() => ({
+    outside: window.drawing.outside,
+    twice: [...window.drawing.frames.values()].filter((n) => n > 1).length,
+  }));
+  assert.deepEqual(seen, { outside: 0, twice: 0 });
+  await page.done();
+});
+
 test('a speed changed in the menu is still there after a reload in a game', async () => {
   const page = await visit();
   await b.waitMenu(page);

@@ -45,7 +45,9 @@ export function serve(dir) {
 }
 
 // Chromium without any traffic of its own; the sandbox needs a user other than root.
-export async function launch() {
+// network: false leaves the browser's network events unwatched (a benchmark that does not
+// want to measure their reporting); puppeteer's requests and responses are then unknown.
+export async function launch({ network = true } = {}) {
   if (BROWSER === 'firefox') {
     const browser = await puppeteer.launch({
       browser: 'firefox', executablePath: FIREFOX, headless: true,
@@ -58,7 +60,7 @@ export async function launch() {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'coilweb-'));
   const browser = await puppeteer.launch({
-    executablePath: CHROMIUM, headless: true, args, userDataDir,
+    executablePath: CHROMIUM, headless: true, args, userDataDir, networkEnabled: network,
     defaultViewport: { width: 800, height: 600 },
   });
   const close = async () => {
