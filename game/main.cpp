@@ -22,7 +22,7 @@ std::string usage(const char* name) {
     std::string u = "usage: " + p + " [--replay FILE]";
     if (net_hooks.arguments)
         u += " | " + p + " --host [[ADDRESS:]PORT] [--delay MS] [--name NAME] [--watch] | " + p +
-             " --join ADDRESS[:PORT] [--name NAME]";
+             " --join [ADDRESS][:PORT] [--name NAME]";
     return u;
 }
 
