@@ -40,7 +40,7 @@ std::vector<uint32_t> broadcast_addresses() {
                 continue;
             const uint32_t a =
                 reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr;
-            if (std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+            if (a != 0 && std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
         }
         freeifaddrs(list);
     }
