@@ -22,7 +22,7 @@ fi
 
 ROOT=$(mktemp -d)
 PORT=7373
-NS_BR=coil-br-$$
+NS_BR=coild-br-$$
 SOCK_BASE="coil-e2e-discover-$$"
 declare -A DIRS=() NS=()
 NAMES=(h1 h2 a b c)
@@ -34,7 +34,7 @@ stop_all() {
         tmux_stop
     done
     for n in "${NAMES[@]}"; do
-        ip netns del "coil-$n-$$" 2>/dev/null
+        ip netns del "coild-$n-$$" 2>/dev/null
     done
     ip netns del "$NS_BR" 2>/dev/null
     rm -rf "$ROOT"
@@ -48,7 +48,7 @@ ip -n "$NS_BR" link set br0 up
 i=0
 for n in "${NAMES[@]}"; do
     i=$((i + 1))
-    NS[$n]=coil-$n-$$
+    NS[$n]=coild-$n-$$
     ip netns add "${NS[$n]}" || fail "cannot make a network namespace"
     ip -n "$NS_BR" link add "p$i" type veth peer name eth0 netns "${NS[$n]}" ||
         fail "cannot make a veth pair"
