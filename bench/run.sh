@@ -240,6 +240,18 @@ net_host_figures() {
     done <<<"$out"
 }
 
+# A host answering a flood of asks for hosts on 127.0.0.1.
+discover_figures() {
+    say "a host's answers to a flood of asks for hosts"
+    local out
+    out=$("$BENCH/discover_bench") || die "discover_bench"
+    section "Finding a host: a flood of asks on 127.0.0.1"
+    local name value target verdict note
+    while IFS='|' read -r name value target verdict note; do
+        row "$name" "$(one "$value")" "$target" "$verdict" "$note"
+    done <<<"$out"
+}
+
 # ---------------------------------------------------------------------------------------------
 # One picture: the window under Xvfb, the terminal on a pty.
 
@@ -576,6 +588,7 @@ pads_figures() {
 tick_figures
 record_figures
 net_host_figures
+discover_figures
 present_figures
 start_figures
 

@@ -24,7 +24,7 @@ std::string usage(const char* name) {
         u += " | " + p +
              " --host [[ADDRESS:]PORT] [--delay MS] [--name NAME] [--watch] [--key [WORD]] "
              "[--keyless watch|refuse] | " +
-             p + " --join ADDRESS[:PORT] [--name NAME] [--key WORD]";
+             p + " --join [ADDRESS][:PORT] [--name NAME] [--key WORD]";
     return u;
 }
 

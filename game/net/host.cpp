@@ -375,11 +375,23 @@ bool host_ready() {
     return false;
 }
 
+namespace {
+
+// What the host answers an ask of the local network with: the seats free now.
+uint8_t free_seats_now() {
+    int waiting = 0;
+    for (int i = 0; i < net::MAX_PEERS; ++i) waiting += hs.peers[i].greeted() && seat_of(i) == 0;
+    return static_cast<uint8_t>(free_seats(hs.seats, !opt.watch, waiting));
+}
+
+}  // namespace
+
 void host_listen() {
     std::string error, at;
     if (!net::listen_address(opt.address, at, error) || !net::listen(at, opt.port, error) ||
         !net::listen_web(at, opt.port, web_site(opt.address, opt.port), error))
         plat::fatal(1, error);
+    net::set_about({opt.name, my_program(), COIL_VERSION, 0}, free_seats_now);
     net::set_handler(host_event);
     plat::set_wait_fd(net::socket_fd(), host_ready);
     std::atexit(host_close);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "arena/arena.h"
+#include "game/net/find.h"
 #include "game/net/protocol.h"
 #include "platform/error.h"
 
@@ -79,7 +80,7 @@ std::string usage(const char* p) {
     return std::string("usage: ") + p + " [--replay FILE] | " + p +
            " --host [[ADDRESS:]PORT] [--delay MS] [--name NAME] [--watch] [--key [WORD]] "
            "[--keyless watch|refuse] | " +
-           p + " --join ADDRESS[:PORT] [--name NAME] [--key WORD]";
+           p + " --join [ADDRESS][:PORT] [--name NAME] [--key WORD]";
 }
 
 bool take_options(int argc, char** argv) {
@@ -89,6 +90,10 @@ bool take_options(int argc, char** argv) {
         plat::fatal(1, std::string(e.what()) + "\n" + usage(program_name(my_program())));
     }
     if (opt.name.empty()) opt.name = login_name();
+    if (opt.join && opt.address.empty()) find_host();
+    if (opt.host && opt.address.empty())
+        std::printf("%s: hosting on port %u; on the local network `%s --join` finds it\n",
+                    program_name(my_program()), opt.port, program_name(my_program()));
     // Said once, before the screen is taken; the client's waiting screen says it again.
     if (!opt.name_note.empty())
         std::fprintf(stderr, "%s: %s\n", program_name(my_program()), opt.name_note.c_str());
@@ -113,7 +118,7 @@ bool parse_options(int argc, char** argv, Options& out) {
     o.delay_ms = netp::DEFAULT_DELAY_MS;
     const std::string role = argv[1];
     int i = 2;
-    // The address and port: optional for a host, required for a client.
+    // The address and port, both optional: a client without an address asks the local network.
     if (i < argc && std::strncmp(argv[i], "--", 2) != 0) {
         // ADDRESS[:PORT] for a client; a host's lone number is its port.
         const std::string where = argv[i++];
@@ -125,9 +130,6 @@ bool parse_options(int argc, char** argv, Options& out) {
         } else {
             o.port = parse_port(where, where);
         }
-        if (o.join && o.address.empty()) wrong(where + ": --join needs the host's address");
-    } else if (o.join) {
-        wrong("--join needs the host's address (--join ADDRESS[:PORT])");
     }
     for (; i < argc; ++i) {
         const std::string arg = argv[i];

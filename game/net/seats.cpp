@@ -29,6 +29,13 @@ int free_human_slot(const Seats& seats, bool host_plays) {
     return 0;
 }
 
+int free_seats(const Seats& seats, bool host_plays, int waiting) {
+    int n = 0;
+    for (int s = std::min<int>(cfg.NUMP, 4); s >= 1; --s)
+        n += remote_may_hold(s, host_plays) && seats[s].peer < 0 && plat::pad_seat_of(s) == 0;
+    return std::max(0, n - waiting);
+}
+
 bool remote_seat_in_game(const Seats& seats) {
     for (int p = 1; p <= 4; ++p)
         if (seats[p].peer >= 0 || seats[p].gone) return true;

@@ -49,6 +49,10 @@ bool remote_may_hold(int s, bool host_plays);
 // The highest player a remote player may hold that no remote player holds and no controller
 // drives; 0: none.
 int free_human_slot(const Seats& seats, bool host_plays);
+// The seats a player joining now could take: the players a remote player may hold that no
+// remote player holds and no controller drives, less the connections (waiting) that will take
+// one at the next game's start.
+int free_seats(const Seats& seats, bool host_plays, int waiting);
 // Whether a remote player takes part in the game: it holds a seat, or held one and went.
 bool remote_seat_in_game(const Seats& seats);
 // Whether the host's keyboard may press key c (extended: a scan code) while remote players

@@ -3,7 +3,8 @@
 // are net.h's 0 .. ENET_PEERS - 1. Before ENet's handshake comes the first exchange of
 // platform/net/cookie.h, in datagrams of our own on ENet's socket: ENet's intercept hook
 // takes them out of what arrives on both sides, and the host's lets ENet's connect through
-// only from an address and port that echoed a valid cookie.
+// only from an address and port that echoed a valid cookie. The host answers the local
+// network's asks for hosts there too (platform/net/discover.h).
 #include <enet/enet.h>
 
 #include <sys/random.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 
 #include "platform/net/cookie.h"
+#include "platform/net/discover.h"
 #include "platform/net/net.h"
 #include "platform/net/side.h"
 
@@ -53,6 +55,11 @@ struct NetState {
     Proof proofs[PROOFS]{};
     HalfOpen half[ENET_PEERS]{};
     uint64_t half_count = 0;
+    // What the host answers an ask for hosts with (set once after listen), where its free
+    // seats come from (nullptr: no answers) and the answers of this second.
+    discover::About about;
+    uint8_t (*free_seats)() = nullptr;
+    discover::Budget budget;
     // The client's: the host, the connect data, the phase, the cookie, when the exchange
     // began and when it last sent.
     ENetAddress to{};
@@ -205,14 +212,34 @@ bool for_no_peer(const uint8_t* d, std::size_t n) {
     return n >= 2 && ((d[0] << 8 | d[1]) & 0x0FFF) == 0x0FFF;
 }
 
+// An ask for hosts answered, within the answers a second.
+void answer(const ENetAddress& to, uint64_t nonce, uint64_t now) {
+    if (!st.free_seats || !st.budget.take(now)) return;
+    st.about.free_seats = st.free_seats();
+    uint8_t d[discover::MAX_ANSWER];
+    ENetBuffer b{};
+    b.data = d;
+    b.dataLength = discover::make_answer(nonce, st.about, d);
+    if (enet_socket_send(st.host->socket, &to, &b, 1) > 0) {
+        st.host->totalSentData += b.dataLength;
+        ++st.host->totalSentPackets;
+    }
+}
+
 // The host's intercept: the exchange answered, a connect let through only with a proof. Before
-// its proof a sender gets one datagram of the same size for an ask, nothing for the rest.
+// its proof a sender gets one datagram of the same size for an ask, nothing for the rest; an
+// ask for hosts gets at most one answer of a bounded size.
 int ENET_CALLBACK host_intercept(ENetHost* h, ENetEvent*) {
     const uint8_t* d = h->receivedData;
     const std::size_t n = h->receivedDataLength;
     const ENetAddress from = h->receivedAddress;
     const uint64_t now = now_ms();
     if (cookie::ours(d, n)) {
+        uint64_t nonce = 0;
+        if (discover::parse_ask(d, n, nonce)) {
+            answer(from, nonce, now);
+            return 1;
+        }
         cookie::Kind kind;
         uint64_t value = 0;
         if (!cookie::parse(d, n, kind, value)) return 1;
@@ -460,6 +487,11 @@ bool connect(const std::string& address, uint16_t port, uint32_t data, std::stri
     st.started_ms = st.sent_ms = now_ms();
     send_exchange(st.to, cookie::Kind::ask, 0);
     return true;
+}
+
+void set_about(const discover::About& about, uint8_t (*free_seats)()) {
+    st.about = about;
+    st.free_seats = free_seats;
 }
 
 int half_open() {

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/net/discover.h"
 
 namespace plat::net {
 
@@ -111,5 +114,19 @@ struct Traffic {
 Traffic traffic();
 // The socket, for the wait point's sleep; -1 when there is none.
 int socket_fd();
+
+// Finding a host on the local network (platform/net/discover.h). A host that listens answers
+// the local network's asks with about, its free seats from free_seats at each answer.
+void set_about(const discover::About& about, uint8_t (*free_seats)());
+// A host that answered: where it is and what it said.
+struct Found {
+    std::string address;  // "a.b.c.d"
+    uint16_t port = 0;
+    discover::About about;
+};
+// Asks every broadcast address of the machine's interfaces (255.255.255.255 without one) for
+// hosts on port, a few times within wait_ms: the hosts that answered, once each, in the order
+// they did; false with the reason when it cannot ask.
+bool find_hosts(uint16_t port, uint32_t wait_ms, std::vector<Found>& found, std::string& error);
 
 }  // namespace plat::net

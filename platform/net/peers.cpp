@@ -133,6 +133,10 @@ bool running() { return enet::SIDE.running() || ws::SIDE.running(); }
 
 Traffic traffic() { return enet::traffic(); }
 
+void set_about(const discover::About& about, uint8_t (*free_seats)()) {
+    enet::set_about(about, free_seats);
+}
+
 int socket_fd() {
     const int enet_fd = enet::SIDE.wait_fd();
     if (!ws::SIDE.running()) return enet_fd;

@@ -37,6 +37,7 @@ bool listen(const std::string& address, uint16_t port, std::string& error);
 bool connect(const std::string& address, uint16_t port, uint32_t data, std::string& error,
              const std::string& local);
 Traffic traffic();
+void set_about(const discover::About& about, uint8_t (*free_seats)());
 // For the tests: the host's half-open peers, its cookie of an address and port at a time of
 // clock_ms (the clock of the cookies).
 int half_open();

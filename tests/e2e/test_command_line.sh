@@ -24,7 +24,7 @@ cases=()
 for p in coilgfx coiltxt; do
     usage="usage: $p [--replay FILE] | $p --host [[ADDRESS:]PORT] [--delay MS] [--name NAME]"
     usage+=" [--watch] [--key [WORD]] [--keyless watch|refuse] | $p"
-    usage+=" --join ADDRESS[:PORT] [--name NAME] [--key WORD]"
+    usage+=" --join [ADDRESS][:PORT] [--name NAME] [--key WORD]"
     cases+=(
         "$p;--help;0;$usage;"
         "$p;--version;0;$p $VERSION;"
@@ -50,7 +50,7 @@ done
 # A wrong command line of network play says which argument is wrong and why, then the usage.
 # ARGUMENTS;FIRST LINE AFTER "PROGRAM: error 1: "
 net_cases=(
-    "--join;--join needs the host's address (--join ADDRESS[:PORT])"
+    "--join :;:: the port is a number from 1 to 65535"
     "--host 99999;99999: the port is a number from 1 to 65535"
     "--host --delay 5000;--delay 5000: the input delay is 0 to 1000 ms"
     "--join 127.0.0.1 --delay 100;--delay: only the host sets the input delay"

@@ -246,14 +246,16 @@ TEST(NetOptions, CommandLinesOfHostingAndJoining) {
         {{"--host", "--delay", "120", "--name", "h"}, true, "", netp::DEFAULT_PORT, 120, "h"},
         {{"--join", "10.0.0.2"}, false, "10.0.0.2", netp::DEFAULT_PORT, 0, ""},
         {{"--join", "127.0.0.1:7000", "--name", "bob"}, false, "127.0.0.1", 7000, 0, "bob"},
+        // No address: the host is looked for on the local network, at the port given.
+        {{"--join"}, false, "", netp::DEFAULT_PORT, 0, ""},
+        {{"--join", ":7000", "--name", "bob"}, false, "", 7000, 0, "bob"},
     };
     // Each wrong command line names its argument and what is wrong with it.
     const struct {
         std::vector<const char*> args;
         const char* why;
     } bad[] = {
-        {{"--join"}, "--join needs the host's address (--join ADDRESS[:PORT])"},
-        {{"--join", ":7000"}, ":7000: --join needs the host's address"},
+        {{"--join", ":"}, ":: the port is a number from 1 to 65535"},
         {{"--host", "0"}, "0: the port is a number from 1 to 65535"},
         {{"--host", "70000"}, "70000: the port is a number from 1 to 65535"},
         {{"--join", "h:x1"}, "h:x1: the port is a number from 1 to 65535"},

@@ -51,4 +51,28 @@ TEST(NetSeats, AControllersPlayerIsNeverARemoteSeat) {
     EXPECT_EQ(netplay::free_human_slot(seats, false), driven);
 }
 
+// What a host answers the local network: the seats a joining player could take, less those
+// the connections already waiting will take at the next start.
+TEST(NetSeats, FreeSeatsAreTheHoldablePlayersLessTheWaitingConnections) {
+    struct Case {
+        int16_t nump, nofbts;
+        bool host_plays;
+        int held, waiting, free;
+    } cases[] = {
+        {2, 1, true, 0, 0, 0},  // the shipped settings: the one human player is the host's
+        {2, 1, false, 0, 0, 1}, {4, 0, true, 0, 0, 3}, {4, 0, true, 4, 0, 2},
+        {4, 0, true, 4, 1, 1},  {4, 0, true, 0, 5, 0}, {4, 0, false, 0, 2, 2},
+    };
+    for (const Case& c : cases) {
+        reset_all();
+        cfg.NUMP = c.nump;
+        cfg.NOFBTS = c.nofbts;
+        netplay::Seats seats;
+        if (c.held) seats[c.held].peer = 7;
+        EXPECT_EQ(netplay::free_seats(seats, c.host_plays, c.waiting), c.free)
+            << c.nump << " snakes, " << c.nofbts << " computer players, held " << c.held
+            << ", waiting " << c.waiting << (c.host_plays ? ", the host plays" : "");
+    }
+}
+
 }  // namespace

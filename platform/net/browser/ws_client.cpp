@@ -149,4 +149,12 @@ bool running() { return st.socket > 0; }
 
 int socket_fd() { return -1; }
 
+// The page joins the host that served it: it neither answers nor asks the local network.
+void set_about(const discover::About&, uint8_t (*)()) {}
+bool find_hosts(uint16_t, uint32_t, std::vector<Found>& found, std::string& error) {
+    found.clear();
+    error = "a browser does not ask the local network";
+    return false;
+}
+
 }  // namespace plat::net

@@ -227,6 +227,14 @@ Traffic traffic() { return st.counts; }
 
 int socket_fd() { return -1; }
 
+// No local network here: a host is never asked for, and nothing answers.
+void set_about(const discover::About&, uint8_t (*)()) {}
+
+bool find_hosts(uint16_t, uint32_t, std::vector<Found>& found, std::string&) {
+    found.clear();
+    return true;
+}
+
 namespace fake {
 
 void reset() { st = FakeNetState{}; }
