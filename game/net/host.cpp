@@ -246,9 +246,11 @@ void send_in_game() {
     net::flush();
 }
 
+// The goodbye is resent until each client has it: a lost one would leave a client to say, some
+// seconds later, that the host has gone. A client that no longer answers holds the end 2 s.
 void host_close() {
     plat::set_wait_fd(-1, nullptr);
-    net::close_all(netp::R_HOST_ENDED, 300);
+    net::close_all(netp::R_HOST_ENDED, GOODBYE_MS);
 }
 
 }  // namespace

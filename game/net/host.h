@@ -26,6 +26,8 @@ constexpr uint64_t ACK_GRACE_MS = 2000;
 // for the minute after its first connection.
 constexpr int JOINS_PER_MINUTE = 10, JOIN_ADDRESSES = 32;
 constexpr uint64_t JOIN_WINDOW_MS = 60000;
+// How long a closing host waits at most for its clients to hear that it ends.
+constexpr int GOODBYE_MS = 2000;
 // The host's own keys held back for the input delay.
 constexpr int HOST_WAITING = 64;
 
