@@ -11,6 +11,7 @@
 #include "files/messages.h"
 #include "files/settings.h"
 #include "files/strings.h"
+#include "game/hooks.h"
 #include "game/loop.h"
 #include "game/pages.h"
 #include "game/prompts.h"
@@ -71,6 +72,8 @@ void main_menu() {
         WRTLN("");
         WRTLN("");
         for (int k = MSG_MENU_TAIL_FIRST; k <= MSG_MENU_TAIL_LAST; ++k) WRTLN(strs.STR_A[k]);
+        const std::string extra = net_hooks.menu_line ? net_hooks.menu_line() : "";
+        if (!extra.empty()) WRTLN(extra);
         disp.CH = static_cast<char>(plat::readkey());
         switch (disp.CH) {
         case '1': run_game(); break;
@@ -85,7 +88,9 @@ void main_menu() {
             graph_done();
             SCH();
             return;
-        default: break;
+        default:
+            if (net_hooks.menu_key) net_hooks.menu_key(disp.CH);
+            break;
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "draw/draw.h"
 #include "files/settings.h"
 #include "game/loop.h"
+#include "game/net/lobby.h"
 #include "game/net/note.h"
 #include "game/net/options.h"
 #include "game/replay.h"
@@ -90,6 +91,7 @@ void client_message(std::string_view m) {
         cs.game_over = false;
         cs.ledger = agree::Ledger{};
         cs.held_n = 0;
+        cs.pass_ms = plat::ticks_ms();
         wake_end_screen();
         return;
     case netp::CHUNK: {
@@ -100,6 +102,7 @@ void client_message(std::string_view m) {
             break;
         cs.pending += c.stream;
         cs.received += c.passes;
+        cs.pass_ms = plat::ticks_ms();
         return;
     }
     case netp::CHECK: {
@@ -120,6 +123,10 @@ void client_message(std::string_view m) {
         ++cs.held_n;
         return;
     }
+    case netp::LOBBY:
+        if (cs.link != Link::welcomed || !netp::parse(m, cs.lobby)) break;
+        cs.lobby_new = true;
+        return;
     case netp::PASS: {
         const netp::Pass& p = cs.pass;
         if (!cs.start_ready || cs.game_over || !netp::parse(m, cs.pass) ||
@@ -128,6 +135,7 @@ void client_message(std::string_view m) {
             break;
         passes::append_pass(cs.pending, p.keys);
         ++cs.received;
+        cs.pass_ms = plat::ticks_ms();
         return;
     }
     case netp::END: {
@@ -294,6 +302,33 @@ bool client_more(std::string& stream, rec::Outcome& outcome) {
 
 bool client_skip_delay() { return rec::replaying() && cs.received - rec::pass_number() > CATCH_UP; }
 
+std::vector<std::string> waiting_lines() {
+    std::vector<std::string> out;
+    out.push_back("Network game of " +
+                  (cs.host_name.empty() ? std::string("the host") : cs.host_name) + " at " +
+                  opt.address + ":" + std::to_string(opt.port));
+    out.push_back("Waiting for the host to start a game. Esc leaves.");
+    if (!opt.name_note.empty()) out.push_back(opt.name_note);
+    if (cs.watched)
+        out.push_back("You watched the last game: a seat is given at a game's start when a human "
+                      "player is free; the host makes room with more snakes or fewer computer "
+                      "players.");
+    const netp::Lobby& l = cs.lobby;
+    const netp::LobbyEntry* me = l.you ? &l.entries[l.you - 1] : nullptr;
+    out.push_back("");
+    if (me) out.push_back("you: " + seat_text(me->seat) + " in the next game");
+    uint32_t rtt = net::link_of(cs.host_peer).round_trip_ms;
+    if (rtt == 0 && me) rtt = me->round_trip_ms;
+    out.push_back(rtt ? "round trip to the host: " + std::to_string(rtt) + " ms"
+                      : "round trip to the host: not measured");
+    if (l.n == 0) return out;
+    out.push_back("");
+    out.push_back("the host's keyboard: " + seat_text(l.host_seat));
+    out.push_back("connected: " + std::to_string(l.n));
+    for (const std::string& line : lobby_lines(l)) out.push_back(line);
+    return out;
+}
+
 int16_t client_player() {
     if (!cs.start_ready) return 0;
     return cs.start.seat ? cs.start.seat : 5;
@@ -304,13 +339,8 @@ namespace {
 void waiting_screen() {
     draw_color(15);
     CLR(0);
-    WRTLN("Network game of " + (cs.host_name.empty() ? std::string("the host") : cs.host_name) +
-          " at " + opt.address + ":" + std::to_string(opt.port));
-    WRTLN("Waiting for the host to start a game. Esc leaves.");
-    if (!opt.name_note.empty()) WRTLN(opt.name_note);
-    if (cs.watched)
-        WRTLN("You watched the last game: a seat is given at a game's start when a human player "
-              "is free; the host makes room with more snakes or fewer computer players.");
+    for (const std::string& l : waiting_lines()) WRTLN(l);
+    cs.lobby_new = false;
 }
 
 std::string token_for() { return opt.address + ":" + std::to_string(opt.port); }
@@ -379,11 +409,18 @@ bool client_run() {
     keep_token();
     for (;;) {
         waiting_screen();
+        // The round trips on the screen stay current.
+        uint64_t drawn_ms = plat::ticks_ms();
         while (!cs.start_ready) {
             client_check();
             plat::pump(plat::KEY_WAIT_MS);
             while (plat::queued_keys() > 0)
                 if (plat::readkey() == 27) client_end(0, "");
+            if (cs.lobby_new || plat::ticks_ms() - drawn_ms >= LOBBY_EVERY_MS) {
+                if (cs.start_ready) break;
+                waiting_screen();
+                drawn_ms = plat::ticks_ms();
+            }
         }
         rec::Recording r;
         try {

@@ -8,6 +8,7 @@
 
 #include "files/settings.h"
 #include "game/net/agree.h"
+#include "game/net/lobby.h"
 #include "game/net/note.h"
 #include "game/net/options.h"
 #include "game/net/transfer.h"
@@ -282,6 +283,7 @@ bool host_ready() {
             p.status = PeerStatus::lobby;
         }
     }
+    if (!hs.in_game) send_lobby(t);
     return false;
 }
 

@@ -12,7 +12,7 @@
 
 namespace netp {
 
-constexpr uint16_t PROTOCOL_VERSION = 2;
+constexpr uint16_t PROTOCOL_VERSION = 3;
 constexpr uint16_t DEFAULT_PORT = 7373;
 // The input delay that suits a network at home.
 constexpr uint16_t DEFAULT_DELAY_MS = 60;
@@ -32,6 +32,8 @@ constexpr std::size_t MAX_REASON = 200;
 constexpr std::size_t MAX_KEYS = 4;  // keys of one KEYS message
 constexpr std::size_t MAX_START = 15 * 1024;
 constexpr std::size_t MAX_CHUNK = 8 * 1024;  // pass stream bytes of one CHUNK
+constexpr std::size_t MAX_ADDRESS = 48;      // an address in a LOBBY
+constexpr std::size_t MAX_LOBBY = 16;        // connections listed in a LOBBY
 
 enum Kind : uint8_t {
     HELLO = 1,  // client -> host
@@ -46,6 +48,7 @@ enum Kind : uint8_t {
     CHUNK = 21,
     CHECK = 22,
     HELD = 23,
+    LOBBY = 24,
 };
 
 // The first byte of a message; 0 for an empty one.
@@ -107,6 +110,21 @@ struct Held {
     uint8_t player = 0;
 };
 
+// One connection of the host's, as its waiting room lists it.
+struct LobbyEntry {
+    std::string name, address;
+    uint8_t seat = 0;            // the player it drives in the next game, 0: it watches
+    uint16_t round_trip_ms = 0;  // as the host measures it; 0: not known
+    uint16_t loss_permille = 0;  // its datagrams lost, in thousandths
+};
+// The host's waiting room between games: every greeted connection and its seat to come.
+struct Lobby {
+    uint8_t host_seat = 0;  // the player the host's own keyboard drives, 0: it watches
+    uint8_t you = 0;        // the receiver's own entry, 1 for the first; 0: none
+    uint8_t n = 0;          // entries in use
+    LobbyEntry entries[MAX_LOBBY];
+};
+
 void encode(const Hello& m, std::string& out);
 void encode(const Keys& m, std::string& out);
 void encode(const Ack& m, std::string& out);
@@ -118,6 +136,7 @@ void encode(const End& m, std::string& out);
 void encode(const Chunk& m, std::string& out);
 void encode(const Check& m, std::string& out, uint8_t kind);  // CHECK or DISAGREE
 void encode(const Held& m, std::string& out);
+void encode(const Lobby& m, std::string& out);
 
 bool parse(std::string_view in, Hello& m);
 bool parse(std::string_view in, Keys& m);
@@ -130,6 +149,7 @@ bool parse(std::string_view in, End& m);
 bool parse(std::string_view in, Chunk& m);
 bool parse(std::string_view in, Check& m, uint8_t kind);
 bool parse(std::string_view in, Held& m);
+bool parse(std::string_view in, Lobby& m);
 
 // A name as the game keeps it: printable ASCII only (the rest dropped), at most MAX_NAME.
 std::string clean_name(std::string_view s);

@@ -212,7 +212,8 @@ TEST_F(Client, SaysWhyTheHostLetItGo) {
          1, "the host refused to play: the host runs coilgfx 9 (protocol 2, rules x)"},
         {"the connect data", [=] { fake::host_ends(txt3, 10); }, 1,
          "the host refused to play: the host runs coiltxt (protocol 3), this client coilgfx "
-         "(protocol 2)"},
+         "(protocol " +
+             std::to_string(netp::PROTOCOL_VERSION) + ")"},
         {"too often", [] { fake::host_ends(netp::R_TOO_OFTEN, 10); }, 1,
          "the host refused to play: too many connections from this address in a minute"},
         {"behind", [] { host_plays({}, netp::R_BEHIND); }, 1,

@@ -56,14 +56,14 @@ TEST_F(Host, AClientOfAnotherBuildIsRefusedAndToldTheHostsBuild) {
         std::function<void(netp::Hello&)> change;
         std::string theirs;
     };
-    const std::string v = COIL_VERSION, r = COIL_RULES;
+    const std::string v = COIL_VERSION, r = COIL_RULES, pv = std::to_string(netp::PROTOCOL_VERSION);
     const Case cases[] = {
         {"rules", [](netp::Hello& h) { h.rules = "0123456789abcdef"; },
-         "coilgfx " + v + " (protocol 2, rules 0123456789abcdef)"},
+         "coilgfx " + v + " (protocol " + pv + ", rules 0123456789abcdef)"},
         {"program", [](netp::Hello& h) { h.program = netp::PROGRAM_TXT; },
-         "coiltxt " + v + " (protocol 2, rules " + r + ")"},
+         "coiltxt " + v + " (protocol " + pv + ", rules " + r + ")"},
         {"version", [](netp::Hello& h) { h.version = "0.9.1"; },
-         "coilgfx 0.9.1 (protocol 2, rules " + r + ")"},
+         "coilgfx 0.9.1 (protocol " + pv + ", rules " + r + ")"},
         {"protocol", [](netp::Hello& h) { h.protocol = 1; },
          "coilgfx " + v + " (protocol 1, rules " + r + ")"},
     };
