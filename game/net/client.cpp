@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "arena/arena.h"
@@ -277,6 +278,19 @@ void client_keys() {
     send_keys();
 }
 
+// How long the host has sent no passes, counting up: "waiting for host 2.4 s".
+void silent_note(uint64_t ms) {
+    char text[48];
+    if (ms < 10000)
+        std::snprintf(text, sizeof text, "waiting for host %llu.%llu s",
+                      static_cast<unsigned long long>(ms / 1000),
+                      static_cast<unsigned long long>(ms / 100 % 10));
+    else
+        std::snprintf(text, sizeof text, "waiting for host %llu s",
+                      static_cast<unsigned long long>(ms / 1000));
+    note.trouble.assign(text, std::min(std::strlen(text), NOTE_WIDTH));
+}
+
 // The replay asks for more passes: they are handed on once a few have come (the jitter
 // buffer), or at the game's end.
 bool client_more(std::string& stream, rec::Outcome& outcome) {
@@ -293,8 +307,13 @@ bool client_more(std::string& stream, rec::Outcome& outcome) {
             outcome = cs.outcome;
             return false;
         }
-        plat::pump(plat::KEY_WAIT_MS);
+        plat::pump(HOST_SILENT_MS / 5);
         client_keys();
+        const uint64_t quiet = plat::ticks_ms() - cs.pass_ms;
+        if (quiet > HOST_SILENT_MS) {
+            silent_note(quiet);
+            show_notes();
+        }
     }
 }
 
@@ -316,7 +335,9 @@ std::vector<std::string> waiting_lines() {
     const netp::Lobby& l = cs.lobby;
     const netp::LobbyEntry* me = l.you ? &l.entries[l.you - 1] : nullptr;
     out.push_back("");
-    if (me) out.push_back("you: " + seat_text(me->seat) + " in the next game");
+    if (me)
+        out.push_back(me->seat ? "you: " + seat_text(me->seat) + " in the next game"
+                               : std::string("you: watching the next game"));
     uint32_t rtt = net::link_of(cs.host_peer).round_trip_ms;
     if (rtt == 0 && me) rtt = me->round_trip_ms;
     out.push_back(rtt ? "round trip to the host: " + std::to_string(rtt) + " ms"
@@ -373,6 +394,7 @@ void client_pass_done() {
         --cs.held_n;
     }
     const bool held_now = cs.held_n > 0 && cs.held[cs.held_head].pass == pass;
+    note.trouble.clear();
     pause_note(held_now, held_now ? cs.held[cs.held_head].player : -1);
 }
 
@@ -436,6 +458,12 @@ bool client_run() {
         note.names[0] = cs.host_name;
         for (int s = 1; s <= 4; ++s) note.names[s] = cs.start.names[s];
         note.shown = false;
+        note.trouble.reserve(NOTE_WIDTH);
+        note.trouble.clear();
+        note.drawn.reserve(NOTE_WIDTH);
+        note.drawn.clear();
+        note.you = "you: " + (cs.start.seat ? "player " + std::to_string(cs.start.seat)
+                                            : std::string("watching"));
         plat::clear_keys();
         rec::play_live(r.start, client_more, client_keys);
         if (cs.ending == Ending::left) client_end(0, "");

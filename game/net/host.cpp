@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "files/settings.h"
@@ -192,6 +193,15 @@ void send_in_game() {
     net::flush();
 }
 
+// The note that names a client gone quiet, in the words the room beside the scores allows.
+void not_answering(const std::string& name) {
+    char text[NOTE_WIDTH + 1];
+    for (const char* words : {" silent", " not answering", " is not answering"})
+        if (name.size() + std::char_traits<char>::length(words) <= NOTE_WIDTH)
+            std::snprintf(text, sizeof text, "%s%s", name.c_str(), words);
+    note.trouble.assign(text);
+}
+
 void host_close() {
     plat::set_wait_fd(-1, nullptr);
     net::close_all(netp::R_HOST_ENDED, 300);
@@ -330,6 +340,10 @@ void host_game_start() {
     hs.chunk.stream.reserve(netp::MAX_CHUNK);
     hs.out.reserve(net::MAX_PACKET);
     note.shown = false;
+    note.trouble.reserve(NOTE_WIDTH);
+    note.trouble.clear();
+    note.drawn.reserve(NOTE_WIDTH);
+    note.drawn.clear();
     note.names[0] = opt.name;
     for (int s = 1; s <= 4; ++s)
         note.names[s] = hs.seats[s].peer >= 0 ? hs.peers[hs.seats[s].peer].name : "";
@@ -384,6 +398,11 @@ void host_pass_done() {
     for (const Peer& p : hs.peers) watched = watched || p.status == PeerStatus::live;
     const bool held_now = watched && hs.held_by_p && !was_held;
     const int who = std::max(hs.pauser, 0);
+    note.trouble.clear();
+    const uint64_t t = plat::ticks_ms();
+    for (const Peer& p : hs.peers)
+        if (note.trouble.empty() && p.status == PeerStatus::live && t - p.acked_ms > SILENT_MS)
+            not_answering(p.name);
     if (held_now) {
         netp::encode(netp::Held{pass, static_cast<uint8_t>(who)}, hs.out);
         send_in_game();

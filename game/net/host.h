@@ -21,6 +21,9 @@ constexpr uint64_t BEHIND_MS = 10000;
 // Connections one address may open in a minute; the host remembers this many addresses.
 constexpr int JOINS_PER_MINUTE = 10, JOIN_ADDRESSES = 32;
 constexpr uint64_t JOIN_WINDOW_MS = 60000;
+// A client whose last acknowledgement (one a second) is older than this is not answering: the
+// host's screen names it.
+constexpr uint64_t SILENT_MS = 1500;
 // The host's own keys held back for the input delay.
 constexpr int HOST_WAITING = 64;
 
