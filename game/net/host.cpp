@@ -328,12 +328,13 @@ void assign_seats() {
 }
 
 void host_game_start() {
+    // The game's START says the seats: no waiting room goes out from here on.
+    hs.in_game = true;
     host_ready();
     assign_seats();
     const bool remote = remote_seat_in_game(hs.seats);
     hs.delay_passes = remote ? delay_passes(opt.delay_ms, cfg.NCYCLES) : 0;
     hs.host_n = 0;
-    hs.in_game = true;
     hs.held_by_p = false;
     hs.note.clear();
     hs.pass.keys.reserve(passes::PASS_CAPACITY);
