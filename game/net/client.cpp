@@ -32,10 +32,36 @@ namespace {
 
 namespace net = plat::net;
 
-// Leaves the program: the screen restored, what happened said, the status given.
+// What ends the client, said on its screen too: readable until a key or LAST_WORDS_MS.
+void last_words(const std::string& what) {
+    draw_color(15);
+    CLR(0);
+    // Lines that fit the narrowest screen (80 characters), broken between words.
+    std::string line;
+    for (std::size_t at = 0; at < what.size();) {
+        std::size_t end = what.find(' ', at);
+        if (end == std::string::npos) end = what.size();
+        const std::string word = what.substr(at, end - at);
+        if (!line.empty() && line.size() + 1 + word.size() > 78) {
+            WRTLN(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    WRTLN(line);
+    WRTLN("A key ends the program.");
+    plat::clear_keys();
+    const uint64_t until = plat::ticks_ms() + LAST_WORDS_MS;
+    while (plat::ticks_ms() < until && !plat::keypressed_wait(plat::KEY_WAIT_MS)) {}
+}
+
+// Leaves the program: what happened said on the screen, then the screen restored, what
+// happened said on stderr, the status given. A player who left with Esc is told nothing.
 [[noreturn]] void client_end(int status, const std::string& what) {
     plat::set_wait_fd(-1, nullptr);
     net::close_all(netp::R_LEFT, 200);
+    if (!what.empty()) last_words(what);
     if (status != 0) plat::fatal(status, what);
     plat::finish(what);
 }
@@ -403,6 +429,9 @@ bool client_run() {
     // The host's settings played here are never written to this player's settings file.
     game.save_on_close = false;
     cs.token = kept_token();
+    draw_color(15);
+    CLR(0);
+    WRTLN("Connecting to " + opt.address + ":" + std::to_string(opt.port) + ". Esc leaves.");
     std::string error;
     if (!net::connect(opt.address, opt.port, netp::connect_data(my_program()), error))
         plat::fatal(1, error);

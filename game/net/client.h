@@ -39,6 +39,8 @@ constexpr int HELD_WAITING = 8;
 constexpr uint64_t HOST_SILENT_MS = 500;
 // A client acknowledges the pass its screen shows this often.
 constexpr uint64_t ACK_EVERY_MS = 1000;
+// The words that end a client stay on its screen this long, or until a key.
+constexpr uint64_t LAST_WORDS_MS = 4000;
 // How long a client waits for its host to answer the handshake.
 constexpr uint64_t WELCOME_WAIT_MS = 5000;
 // A client plays a pass as soon as it has this many more than it has shown; more than

@@ -170,6 +170,10 @@ tmux_wait_row 1 "^┌─*┐$" || fail "no arena on the client of the second hos
 use h
 kill -KILL "$(tmux_pid)"
 use a
+# Its screen says so until a key.
+tmux_wait_for "A key ends the program." 10 || fail "the client did not end after its host was killed"
+tmux_wait_for "the host has gone" 1 || fail "the client's screen does not say that the host has gone"
+tmux_keys x
 status=$(tmux_wait_exit 10) || fail "the client did not end after its host was killed"
 [ "$status" = 1 ] || fail "client exit status $status after its host was killed"
 tmux_terminal_restored || fail "the client did not give the terminal back"
