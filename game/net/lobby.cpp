@@ -1,8 +1,8 @@
 #include "game/net/lobby.h"
 
+#include <algorithm>
 #include <cstdio>
 
-#include "arena/arena.h"
 #include "draw/draw.h"
 #include "game/net/host.h"
 #include "game/net/options.h"
