@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     round_trip<netp::Chunk>(in, "CHUNK");
     round_trip<netp::Held>(in, "HELD");
     round_trip<netp::Challenge>(in, "CHALLENGE");
+    round_trip<netp::Lobby>(in, "LOBBY");
     round_trip<netp::Start>(in, "START");
     netp::Start s;
     if (netp::parse(in, s)) {

@@ -28,6 +28,10 @@ struct NetHooks {
     std::string (*end_note)() = nullptr;
     // The end screen's last line, which says what Enter does; empty: the usual one.
     std::string (*end_last)() = nullptr;
+    // A line the main menu adds at its end (empty: none), and a key of that line: true when
+    // the key was the line's (the host's waiting room).
+    std::string (*menu_line)() = nullptr;
+    bool (*menu_key)(char c) = nullptr;
     // Network play's state back to its program-start values (reset_all).
     void (*reset)() = nullptr;
 };

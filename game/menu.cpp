@@ -73,6 +73,8 @@ void main_menu() {
         WRTLN("");
         WRTLN("");
         for (int k = MSG_MENU_TAIL_FIRST; k <= MSG_MENU_TAIL_LAST; ++k) WRTLN(strs.STR_A[k]);
+        const std::string extra = net_hooks.menu_line ? net_hooks.menu_line() : "";
+        if (!extra.empty()) WRTLN(extra);
         disp.CH = static_cast<char>(plat::readkey());
         switch (disp.CH) {
         case '1': run_game(); break;
@@ -87,7 +89,9 @@ void main_menu() {
             graph_done();
             SCH();
             return;
-        default: break;
+        default:
+            if (net_hooks.menu_key) net_hooks.menu_key(disp.CH);
+            break;
         }
     }
 }

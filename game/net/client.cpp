@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "draw/draw.h"
 #include "files/settings.h"
 #include "game/loop.h"
+#include "game/net/lobby.h"
 #include "game/net/note.h"
 #include "game/net/options.h"
 #include "game/replay.h"
@@ -32,10 +34,36 @@ namespace {
 
 namespace net = plat::net;
 
-// Leaves the program: the screen restored, what happened said, the status given.
+// What ends the client, said on its screen too: readable until a key or LAST_WORDS_MS.
+void last_words(const std::string& what) {
+    draw_color(15);
+    CLR(0);
+    // Lines that fit the narrowest screen (80 characters), broken between words.
+    std::string line;
+    for (std::size_t at = 0; at < what.size();) {
+        std::size_t end = what.find(' ', at);
+        if (end == std::string::npos) end = what.size();
+        const std::string word = what.substr(at, end - at);
+        if (!line.empty() && line.size() + 1 + word.size() > 78) {
+            WRTLN(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    WRTLN(line);
+    WRTLN("A key ends the program.");
+    plat::clear_keys();
+    const uint64_t until = plat::ticks_ms() + LAST_WORDS_MS;
+    while (plat::ticks_ms() < until && !plat::keypressed_wait(plat::KEY_WAIT_MS)) {}
+}
+
+// Leaves the program: what happened said on the screen, then the screen restored, what
+// happened said on stderr, the status given. A player who left with Esc is told nothing.
 [[noreturn]] void client_end(int status, const std::string& what) {
     plat::set_wait_fd(-1, nullptr);
     net::close_all(netp::R_LEFT, 200);
+    if (!what.empty()) last_words(what);
     if (status != 0) plat::fatal(status, what);
     plat::finish(what);
 }
@@ -103,6 +131,7 @@ void client_message(std::string_view m) {
         cs.game_over = false;
         cs.ledger = agree::Ledger{};
         cs.held_n = 0;
+        cs.pass_ms = plat::ticks_ms();
         wake_end_screen();
         return;
     case netp::CHUNK: {
@@ -113,6 +142,7 @@ void client_message(std::string_view m) {
             break;
         cs.pending += c.stream;
         cs.received += c.passes;
+        cs.pass_ms = plat::ticks_ms();
         return;
     }
     case netp::CHECK: {
@@ -133,6 +163,10 @@ void client_message(std::string_view m) {
         ++cs.held_n;
         return;
     }
+    case netp::LOBBY:
+        if (cs.link != Link::welcomed || !netp::parse(m, cs.lobby)) break;
+        cs.lobby_new = true;
+        return;
     case netp::PASS: {
         const netp::Pass& p = cs.pass;
         if (!cs.start_ready || cs.game_over || !netp::parse(m, cs.pass) ||
@@ -141,6 +175,7 @@ void client_message(std::string_view m) {
             break;
         passes::append_pass(cs.pending, p.keys);
         ++cs.received;
+        cs.pass_ms = plat::ticks_ms();
         return;
     }
     case netp::END: {
@@ -282,6 +317,19 @@ void client_keys() {
     send_keys();
 }
 
+// How long the host has sent no passes, counting up: "waiting for host 2.4 s".
+void silent_note(uint64_t ms) {
+    char text[48];
+    if (ms < 10000)
+        std::snprintf(text, sizeof text, "waiting for host %llu.%llu s",
+                      static_cast<unsigned long long>(ms / 1000),
+                      static_cast<unsigned long long>(ms / 100 % 10));
+    else
+        std::snprintf(text, sizeof text, "waiting for host %llu s",
+                      static_cast<unsigned long long>(ms / 1000));
+    note.trouble.assign(text, std::min(std::strlen(text), NOTE_WIDTH));
+}
+
 // The replay asks for more passes: they are handed on once a few have come (the jitter
 // buffer), or at the game's end.
 bool client_more(std::string& stream, rec::Outcome& outcome) {
@@ -300,14 +348,49 @@ bool client_more(std::string& stream, rec::Outcome& outcome) {
             outcome = cs.outcome;
             return false;
         }
-        plat::pump(plat::KEY_WAIT_MS);
+        plat::pump(HOST_SILENT_MS / 5);
         client_keys();
+        const uint64_t quiet = plat::ticks_ms() - cs.pass_ms;
+        if (quiet > HOST_SILENT_MS) {
+            silent_note(quiet);
+            show_notes();
+        }
     }
 }
 
 }  // namespace
 
 bool client_skip_delay() { return rec::replaying() && cs.received - rec::pass_number() > CATCH_UP; }
+
+std::vector<std::string> waiting_lines() {
+    std::vector<std::string> out;
+    out.push_back("Network game of " +
+                  (cs.host_name.empty() ? std::string("the host") : cs.host_name) + " at " +
+                  opt.address + ":" + std::to_string(opt.port));
+    if (cs.watch_only) out.push_back("Watching only (without the host's join key).");
+    out.push_back("Waiting for the host to start a game. Esc leaves.");
+    if (!opt.name_note.empty()) out.push_back(opt.name_note);
+    if (cs.watched)
+        out.push_back("You watched the last game: a seat is given at a game's start when a human "
+                      "player is free; the host makes room with more snakes or fewer computer "
+                      "players.");
+    const netp::Lobby& l = cs.lobby;
+    const netp::LobbyEntry* me = l.you ? &l.entries[l.you - 1] : nullptr;
+    out.push_back("");
+    if (me)
+        out.push_back(me->seat ? "you: " + seat_text(me->seat) + " in the next game"
+                               : std::string("you: watching the next game"));
+    uint32_t rtt = net::link_of(cs.host_peer).round_trip_ms;
+    if (rtt == 0 && me) rtt = me->round_trip_ms;
+    out.push_back(rtt ? "round trip to the host: " + std::to_string(rtt) + " ms"
+                      : "round trip to the host: not measured");
+    if (l.n == 0) return out;
+    out.push_back("");
+    out.push_back("the host's keyboard: " + seat_text(l.host_seat));
+    out.push_back("connected: " + std::to_string(l.n));
+    for (const std::string& line : lobby_lines(l)) out.push_back(line);
+    return out;
+}
 
 int16_t client_player() {
     if (!cs.start_ready) return 0;
@@ -319,14 +402,8 @@ namespace {
 void waiting_screen() {
     draw_color(15);
     CLR(0);
-    WRTLN("Network game of " + (cs.host_name.empty() ? std::string("the host") : cs.host_name) +
-          " at " + opt.address + ":" + std::to_string(opt.port));
-    if (cs.watch_only) WRTLN("Watching only (without the host's join key).");
-    WRTLN("Waiting for the host to start a game. Esc leaves.");
-    if (!opt.name_note.empty()) WRTLN(opt.name_note);
-    if (cs.watched)
-        WRTLN("You watched the last game: a seat is given at a game's start when a human player "
-              "is free; the host makes room with more snakes or fewer computer players.");
+    for (const std::string& l : waiting_lines()) WRTLN(l);
+    cs.lobby_new = false;
 }
 
 std::string token_for() { return opt.address + ":" + std::to_string(opt.port); }
@@ -414,6 +491,7 @@ void client_pass_done() {
         --cs.held_n;
     }
     const bool held_now = cs.held_n > 0 && cs.held[cs.held_head].pass == pass;
+    note.trouble.clear();
     pause_note(held_now, held_now ? cs.held[cs.held_head].player : -1);
 }
 
@@ -422,6 +500,9 @@ bool client_run() {
     // The host's settings played here are never written to this player's settings file.
     game.save_on_close = false;
     cs.token = claim_token(token_for());
+    draw_color(15);
+    CLR(0);
+    WRTLN("Connecting to " + opt.address + ":" + std::to_string(opt.port) + ". Esc leaves.");
     std::string error;
     if (!net::connect(opt.address, opt.port, netp::connect_data(my_program()), error))
         plat::fatal(1, error);
@@ -450,11 +531,18 @@ bool client_run() {
     keep_token(token_for(), cs.token);
     for (;;) {
         waiting_screen();
+        // The round trips on the screen stay current.
+        uint64_t drawn_ms = plat::ticks_ms();
         while (!cs.start_ready) {
             client_check();
             plat::pump(plat::KEY_WAIT_MS);
             while (plat::queued_keys() > 0)
                 if (plat::readkey() == 27) client_end(0, "");
+            if (cs.lobby_new || plat::ticks_ms() - drawn_ms >= LOBBY_EVERY_MS) {
+                if (cs.start_ready) break;
+                waiting_screen();
+                drawn_ms = plat::ticks_ms();
+            }
         }
         rec::Recording r;
         try {
@@ -472,6 +560,12 @@ bool client_run() {
         // A seated player is called what the host calls it (another player may have its name).
         if (cs.start.seat) opt.name = cs.start.names[cs.start.seat];
         note.shown = false;
+        note.trouble.reserve(NOTE_WIDTH);
+        note.trouble.clear();
+        note.drawn.reserve(NOTE_WIDTH);
+        note.drawn.clear();
+        note.you = "you: " + (cs.start.seat ? "player " + std::to_string(cs.start.seat)
+                                            : std::string("watching"));
         plat::clear_keys();
         rec::play_live(r.start, client_more, client_keys);
         if (cs.ending == Ending::left) client_end(0, "");

@@ -4,6 +4,7 @@
 // checksums, and the reconnect token kept in the game folder.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/net/agree.h"
 #include "game/net/protocol.h"
@@ -34,8 +35,12 @@ enum class Link : uint8_t {
 
 // Holds with p whose player a client keeps until it plays their pass.
 constexpr int HELD_WAITING = 8;
+// A client that has had no passes for this long says so on its screen.
+constexpr uint64_t HOST_SILENT_MS = 500;
 // A client acknowledges the pass its screen shows this often.
 constexpr uint64_t ACK_EVERY_MS = 1000;
+// The words that end a client stay on its screen this long, or until a key.
+constexpr uint64_t LAST_WORDS_MS = 4000;
 // How long a client waits for its host to answer the handshake.
 constexpr uint64_t WELCOME_WAIT_MS = 5000;
 // A client plays a pass as soon as it has this many more than it has shown; more than
@@ -77,6 +82,9 @@ struct Client {
     int held_head = 0, held_n = 0;  // its oldest and how many wait
     netp::Pass pass;                // the PASS being taken, its room kept from pass to pass
     netp::Chunk chunk;              // the CHUNK being taken, likewise
+    netp::Lobby lobby;              // the host's waiting room, as its last LOBBY said
+    bool lobby_new = false;         // a LOBBY came that the waiting screen does not show yet
+    uint64_t pass_ms = 0;           // when the last passes of the game under way came
 };
 // Reset by reset_all.
 extern Client cs;
@@ -93,5 +101,7 @@ uint64_t claim_token(const std::string& host);
 void keep_token(const std::string& host, uint64_t token);
 // The player this client's keys drive: its seat, 5 when it watches, 0 between games.
 int16_t client_player();
+// The waiting screen's lines: the host, this client's seat and round trip, the waiting room.
+std::vector<std::string> waiting_lines();
 
 }  // namespace netplay

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "files/settings.h"
 #include "game/net/agree.h"
+#include "game/net/lobby.h"
 #include "game/net/note.h"
 #include "game/net/options.h"
 #include "game/net/transfer.h"
@@ -246,6 +248,15 @@ void send_in_game() {
     net::flush();
 }
 
+// The note that names a client gone quiet, in the words the room beside the scores allows.
+void not_answering(const std::string& name) {
+    char text[NOTE_WIDTH + 1];
+    for (const char* words : {" silent", " not answering", " is not answering"})
+        if (name.size() + std::char_traits<char>::length(words) <= NOTE_WIDTH)
+            std::snprintf(text, sizeof text, "%s%s", name.c_str(), words);
+    note.trouble.assign(text);
+}
+
 // The goodbye is resent until each client has it: a lost one would leave a client to say, some
 // seconds later, that the host has gone. A client that no longer answers holds the end 2 s.
 void host_close() {
@@ -374,6 +385,7 @@ bool host_ready() {
             p.status = PeerStatus::lobby;
         }
     }
+    if (!hs.in_game) send_lobby(t);
     return false;
 }
 
@@ -420,18 +432,23 @@ void assign_seats() {
 }
 
 void host_game_start() {
+    // The game's START says the seats: no waiting room goes out from here on.
+    hs.in_game = true;
     host_ready();
     assign_seats();
     const bool remote = remote_seat_in_game(hs.seats);
     hs.delay_passes = remote ? delay_passes(opt.delay_ms, cfg.NCYCLES) : 0;
     hs.host_n = 0;
-    hs.in_game = true;
     hs.held_by_p = false;
     hs.note.clear();
     hs.pass.keys.reserve(passes::PASS_CAPACITY);
     hs.chunk.stream.reserve(netp::MAX_CHUNK);
     hs.out.reserve(net::MAX_PACKET);
     note.shown = false;
+    note.trouble.reserve(NOTE_WIDTH);
+    note.trouble.clear();
+    note.drawn.reserve(NOTE_WIDTH);
+    note.drawn.clear();
     note.names[0] = opt.name;
     for (int s = 1; s <= 4; ++s)
         note.names[s] = hs.seats[s].peer >= 0 ? hs.peers[hs.seats[s].peer].name : "";
@@ -486,6 +503,11 @@ void host_pass_done() {
     for (const Peer& p : hs.peers) watched = watched || p.status == PeerStatus::live;
     const bool held_now = watched && hs.held_by_p && !was_held;
     const int who = std::max(hs.pauser, 0);
+    note.trouble.clear();
+    const uint64_t t = plat::ticks_ms();
+    for (const Peer& p : hs.peers)
+        if (note.trouble.empty() && p.status == PeerStatus::live && t - p.acked_ms > SILENT_MS)
+            not_answering(p.name);
     if (held_now) {
         netp::encode(netp::Held{pass, static_cast<uint8_t>(who)}, hs.out);
         send_in_game();

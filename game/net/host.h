@@ -28,6 +28,9 @@ constexpr int JOINS_PER_MINUTE = 10, JOIN_ADDRESSES = 32;
 constexpr uint64_t JOIN_WINDOW_MS = 60000;
 // How long a closing host waits at most for its clients to hear that it ends.
 constexpr int GOODBYE_MS = 2000;
+// A client whose last acknowledgement (one a second) is older than this is not answering: the
+// host's screen names it.
+constexpr uint64_t SILENT_MS = 1500;
 // The host's own keys held back for the input delay.
 constexpr int HOST_WAITING = 64;
 
@@ -81,11 +84,15 @@ struct Host {
     Key host_keys[HOST_WAITING];       // the host's own keys waiting for their pass, a ring
     int host_head = 0, host_n = 0;     // its oldest and how many wait
     Joins joins[JOIN_ADDRESSES];       // the addresses that connected this minute
-    int pauser = -1;    // who queued the first p of this pass: 0 the host, a seat, -1 none
-    std::string note;   // a disagreement, for the end screen
-    netp::Pass pass;    // the pass being sent, its keys' room reserved at the game's start
-    netp::Keys keys;    // the KEYS message being taken
-    netp::Chunk chunk;  // the piece of a transfer being sent, its room reserved likewise
+    int pauser = -1;         // who queued the first p of this pass: 0 the host, a seat, -1 none
+    std::string note;        // a disagreement, for the end screen
+    netp::Pass pass;         // the pass being sent, its keys' room reserved at the game's start
+    netp::Keys keys;         // the KEYS message being taken
+    netp::Chunk chunk;       // the piece of a transfer being sent, its room reserved likewise
+    netp::Lobby lobby;       // the waiting room being sent or shown
+    std::string lobby_sent;  // who, where and which seat the last LOBBY said
+    uint64_t lobby_ms = 0;   // when it was sent
+    std::string silent;      // the name the host's screen says is not answering; empty: none
 };
 // Reset by reset_all.
 extern Host hs;

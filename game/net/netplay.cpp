@@ -3,6 +3,7 @@
 #include "game/hooks.h"
 #include "game/net/client.h"
 #include "game/net/host.h"
+#include "game/net/lobby.h"
 #include "game/net/note.h"
 #include "game/net/options.h"
 #include "game/record.h"
@@ -44,6 +45,14 @@ bool skip_delay() { return opt.join && client_skip_delay(); }
 int16_t own_player() { return opt.join ? client_player() : 0; }
 std::string driver(int16_t p) { return host_driver(p); }
 std::string end_note() { return hosting() ? hs.note : ""; }
+std::string menu_line() {
+    return hosting() ? "l: the waiting room (who is connected, where friends join)" : "";
+}
+bool menu_key(char c) {
+    if (!hosting() || (c != 'l' && c != 'L')) return false;
+    host_lobby_page();
+    return true;
+}
 // On a client Enter waits for the host's next game, which may also begin by itself.
 std::string end_last() {
     return opt.join ? "Press Enter to wait for the host's next game (Esc there leaves)." : "";
@@ -73,6 +82,8 @@ void install() {
     net_hooks.driver = driver;
     net_hooks.end_note = end_note;
     net_hooks.end_last = end_last;
+    net_hooks.menu_line = menu_line;
+    net_hooks.menu_key = menu_key;
     net_hooks.reset = reset;
 }
 

@@ -286,6 +286,43 @@ bool parse(std::string_view in, Answer& m) {
     return true;
 }
 
+void encode(const Lobby& m, std::string& out) {
+    plat::ByteWriter w = writer(out, LOBBY);
+    const uint8_t n = static_cast<uint8_t>(std::min<std::size_t>(m.n, MAX_LOBBY));
+    w.u8(m.host_seat);
+    w.u8(m.you);
+    w.u8(n);
+    for (int i = 0; i < n; ++i) {
+        const LobbyEntry& e = m.entries[i];
+        put_text(w, e.name, MAX_NAME);
+        put_text(w, e.address, MAX_ADDRESS);
+        w.u8(e.seat);
+        w.u16(e.round_trip_ms);
+        w.u16(e.loss_permille);
+    }
+}
+
+bool parse(std::string_view in, Lobby& m) {
+    plat::ByteReader r = reader(in, LOBBY);
+    Lobby l;
+    l.host_seat = r.u8();
+    l.you = r.u8();
+    l.n = r.u8();
+    if (l.host_seat > 4 || l.n > MAX_LOBBY || l.you > l.n) return false;
+    for (int i = 0; i < l.n && r.ok; ++i) {
+        LobbyEntry& e = l.entries[i];
+        e.name = get_text(r, MAX_NAME);
+        e.address = get_text(r, MAX_ADDRESS);
+        e.seat = r.u8();
+        e.round_trip_ms = r.u16();
+        e.loss_permille = r.u16();
+        if (e.seat > 4 || e.loss_permille > 1000) return false;
+    }
+    if (!r.done()) return false;
+    m = std::move(l);
+    return true;
+}
+
 std::string clean_name(std::string_view s) {
     std::string out;
     for (char c : s)

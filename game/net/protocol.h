@@ -33,6 +33,8 @@ constexpr std::size_t MAX_REASON = 200;
 constexpr std::size_t MAX_KEYS = 4;  // keys of one KEYS message
 constexpr std::size_t MAX_START = 15 * 1024;
 constexpr std::size_t MAX_CHUNK = 8 * 1024;  // pass stream bytes of one CHUNK
+constexpr std::size_t MAX_ADDRESS = 48;      // an address in a LOBBY
+constexpr std::size_t MAX_LOBBY = 16;        // connections listed in a LOBBY
 
 enum Kind : uint8_t {
     HELLO = 1,  // client -> host
@@ -49,6 +51,7 @@ enum Kind : uint8_t {
     CHECK = 22,
     HELD = 23,
     CHALLENGE = 24,
+    LOBBY = 26,
 };
 
 // The first byte of a message; 0 for an empty one.
@@ -119,6 +122,21 @@ struct Held {
     uint8_t player = 0;
 };
 
+// One connection of the host's, as its waiting room lists it.
+struct LobbyEntry {
+    std::string name, address;
+    uint8_t seat = 0;            // the player it drives in the next game, 0: it watches
+    uint16_t round_trip_ms = 0;  // as the host measures it; 0: not known
+    uint16_t loss_permille = 0;  // its datagrams lost, in thousandths
+};
+// The host's waiting room between games: every greeted connection and its seat to come.
+struct Lobby {
+    uint8_t host_seat = 0;  // the player the host's own keyboard drives, 0: it watches
+    uint8_t you = 0;        // the receiver's own entry, 1 for the first; 0: none
+    uint8_t n = 0;          // entries in use
+    LobbyEntry entries[MAX_LOBBY];
+};
+
 void encode(const Hello& m, std::string& out);
 void encode(const Keys& m, std::string& out);
 void encode(const Ack& m, std::string& out);
@@ -132,6 +150,7 @@ void encode(const Check& m, std::string& out, uint8_t kind);  // CHECK or DISAGR
 void encode(const Held& m, std::string& out);
 void encode(const Challenge& m, std::string& out);
 void encode(const Answer& m, std::string& out);
+void encode(const Lobby& m, std::string& out);
 
 bool parse(std::string_view in, Hello& m);
 bool parse(std::string_view in, Keys& m);
@@ -146,6 +165,7 @@ bool parse(std::string_view in, Check& m, uint8_t kind);
 bool parse(std::string_view in, Held& m);
 bool parse(std::string_view in, Challenge& m);
 bool parse(std::string_view in, Answer& m);
+bool parse(std::string_view in, Lobby& m);
 
 // A name as the game keeps it: printable ASCII only (the rest dropped), at most MAX_NAME.
 std::string clean_name(std::string_view s);

@@ -106,6 +106,9 @@ struct PeerLink {
     uint32_t loss_permille = 0;
 };
 PeerLink link_of(int peer);
+// This machine's IPv4 addresses where others may reach a host listening on every address,
+// the loopback's left out.
+std::vector<std::string> own_addresses();
 bool running();
 // What went through the socket so far: UDP payloads with ENet's own headers, and datagrams.
 struct Traffic {

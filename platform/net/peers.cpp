@@ -1,5 +1,8 @@
 // net.h of the native programs: the switch between ENet's peers (0 .. ENET_PEERS - 1) and the
 // browsers' (ENET_PEERS .. MAX_PEERS - 1), and the one descriptor the wait point sleeps on.
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -127,6 +130,21 @@ PeerLink link_of(int peer) {
     int local = 0;
     const Side* s = owner(peer, local);
     return s ? s->link_of(local) : PeerLink{};
+}
+
+std::vector<std::string> own_addresses() {
+    std::vector<std::string> out;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return out;
+    for (const ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+        const in_addr a = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr;
+        char text[INET_ADDRSTRLEN] = {};
+        if ((ntohl(a.s_addr) >> 24) != 127 && inet_ntop(AF_INET, &a, text, sizeof text))
+            out.emplace_back(text);
+    }
+    freeifaddrs(list);
+    return out;
 }
 
 bool running() { return enet::SIDE.running() || ws::SIDE.running(); }

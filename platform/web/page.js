@@ -19,6 +19,8 @@ const coilPage = {
   waitId: 0,
   ending: false,   // the program is on its way out
   ended: false,
+  // A network game that its host's side ended (the host ended it, went, or refused the page).
+  hostGone: false,
   errors: [],      // what the program wrote to stderr
   channel: new MessageChannel(),
   shown: false,    // the first picture is on the canvas
@@ -232,8 +234,12 @@ coilPage.finish = function (status) {
   clearTimeout(coilPage.timer);
   const report = coilPage.errors.join('\n');
   document.body.dataset.state = status === 0 ? 'ended' : 'failed';
+  // A network game ends without a report when its player leaves with Esc: the host plays on.
+  coilPage.hostGone = coilPage.joined && report !== '';
   if (status === 0 && !report)
-    coilPage.show('The game has ended. Reload the page to play again.', false);
+    coilPage.show(coilPage.joined
+      ? 'You left the network game. Reload the page to join the host again.'
+      : 'The game has ended. Reload the page to play again.', false);
   else
     coilPage.show(report || 'The game ended with status ' + status + '.',
                   status !== 0 && (coilPage.joined ? 'reload' : true));
@@ -480,7 +486,14 @@ coilPage.fit = function () {
 coilPage.statusText = function () {
   const st = coilPage.state;
   const state = document.body.dataset.state;
-  if (state === 'ended') return 'the game has ended: reload to play again';
+  // A reload asks the host that served the page, which is gone once it ends its program.
+  if (coilPage.hostGone && state === 'ended')
+    return 'the host has ended the game: a reload reaches it only when it hosts again';
+  if (coilPage.hostGone) return 'the network game has stopped: the report says why; ' +
+    'a reload reaches the host only while it still runs';
+  if (state === 'ended')
+    return coilPage.joined ? 'you left the network game: reload to join again'
+      : 'the game has ended: reload to play again';
   if (state === 'failed') return 'the game has stopped: the report says why';
   if (!coilPage.shown) return 'loading';
   if (coilPage.joined) {
@@ -787,6 +800,10 @@ coilPage.setUp = function () {
   coilPage.padLoop();
 };
 
-// The page keeps itself in the browser's cache, so that it starts again with no network.
-if ('serviceWorker' in navigator && window.isSecureContext)
-  navigator.serviceWorker.register('sw.js').catch(() => {});
+// The page keeps itself in the browser's cache, so that it starts again with no network; a
+// page a host served has no service worker there to ask for.
+if ('serviceWorker' in navigator && window.isSecureContext) {
+  coilPage.hostCheck.then((host) => {
+    if (!host) navigator.serviceWorker.register('sw.js').catch(() => {});
+  });
+}

@@ -41,5 +41,6 @@ stream_keys() {
 }
 
 # The tmux screen of the program in use but for the end screen's last line, which says what
-# Enter does there: on a client it waits for the host's next game.
-net_screen() { tmux_screen | grep -v "Press Enter"; }
+# Enter does there (on a client it waits for the host's next game), and the client's own
+# player at the end of the scores' row.
+net_screen() { tmux_screen | grep -v "Press Enter" | sed -E 's/ *you: (player [1-4]|watching)$//'; }

@@ -54,9 +54,11 @@ run() {
     x_focus
 }
 # The screen's picture.
+# The client's window says which player it is at the end of the scores' row (x from 505, the
+# last 11 rows of an 800 x 600 screen), where the host's says nothing: the shots leave it out.
 shot() {
     use "$1"
-    x_shot "$2"
+    x_shot "$2" && mogrify -fill black -draw "rectangle 505,588 799,599" "$2"
 }
 same_pictures() {
     shot h "$WORK/h.png" && shot c "$WORK/c.png" &&

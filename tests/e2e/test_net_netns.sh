@@ -168,6 +168,10 @@ new_game
 outage on
 outage_end=$(($(date +%s%N) / 1000000 + 8000))
 use a
+# Its screen says so until a key.
+tmux_wait_for "A key ends the program." 10 || fail "the client did not end in the 8-s outage"
+tmux_wait_for "the host has gone" 1 || fail "the client's screen does not say that the host has gone"
+tmux_keys x
 status=$(tmux_wait_exit 10) || fail "the client did not end in the 8-s outage"
 [ "$status" = 1 ] || fail "client exit status $status after the outage"
 tmux_terminal_restored || fail "the client did not give the terminal back"

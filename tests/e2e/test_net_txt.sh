@@ -43,6 +43,10 @@ same_screens() {
     [ "$(net_screen)" = "$s" ]
 }
 
+# wait_re REGEX: waits until the screen in use has a line that matches the regular expression.
+_has_re() { tmux_screen | grep -qE -- "$1"; }
+wait_re() { tmux_poll 10 _has_re "$1"; }
+
 start h ./coiltxt --host 127.0.0.1:$PORT --name hoster --watch
 tmux_wait_for "MAIN MENU" || fail "no main menu on the host"
 start a ./coiltxt --join 127.0.0.1:$PORT --name alice
@@ -50,8 +54,19 @@ tmux_wait_for "Waiting for the host" || fail "the first client shows no waiting 
 tmux_wait_for "hoster" || fail "the waiting screen does not name the host"
 start b ./coiltxt --join 127.0.0.1:$PORT --name bob
 tmux_wait_for "Waiting for the host" || fail "the second client shows no waiting screen"
+# Before the game both clients see the waiting room: who is there and the seats to come.
+wait_re "alice +127\.0\.0\.1:[0-9]+ +player 3 \(red\)" || fail "bob's waiting screen does not seat alice"
+tmux_wait_for "you: watching the next game" || fail "bob's waiting screen does not say it watches"
+use a
+tmux_wait_for "you: player 3 (red) in the next game" || fail "alice's waiting screen has no seat"
 
+# The host's waiting room lists both connections with their seats.
 use h
+tmux_keys l
+wait_re "alice +127\.0\.0\.1:[0-9]+ +player 3 \(red\)" || fail "the host's waiting room does not seat alice"
+wait_re "bob +127\.0\.0\.1:[0-9]+ +watching" || fail "the host's waiting room does not list bob watching"
+tmux_keys x
+tmux_wait_for "MAIN MENU" || fail "a key does not leave the host's waiting room"
 tmux_keys 1
 for n in h a b; do
     use "$n"
@@ -69,6 +84,10 @@ use h
 first=$(tmux_screen)
 changed() { [ "$(tmux_screen)" != "$first" ]; }
 tmux_poll 10 changed || fail "the game did not start"
+use a
+wait_re "you: player 3$" || fail "alice's screen does not say which player she is"
+use b
+wait_re "you: watching$" || fail "bob's screen does not say that he watches"
 use a
 tmux_keys l
 use a
@@ -151,6 +170,10 @@ tmux_wait_row 1 "^┌─*┐$" || fail "no arena on the client of the second hos
 use h
 kill -KILL "$(tmux_pid)"
 use a
+# Its screen says so until a key.
+tmux_wait_for "A key ends the program." 10 || fail "the client did not end after its host was killed"
+tmux_wait_for "the host has gone" 1 || fail "the client's screen does not say that the host has gone"
+tmux_keys x
 status=$(tmux_wait_exit 10) || fail "the client did not end after its host was killed"
 [ "$status" = 1 ] || fail "client exit status $status after its host was killed"
 tmux_terminal_restored || fail "the client did not give the terminal back"

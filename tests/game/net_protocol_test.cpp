@@ -3,6 +3,7 @@
 // own runs, and the command lines of hosting and joining are read or refused.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,18 @@ TEST(NetProtocol, EveryMessageReadsBackAndRefusesItsCuts) {
     EXPECT_EQ(held2.player, 3);
     refuses_cuts<netp::Held>(bytes_of(held));
 
+    netp::Lobby lobby, lobby2;
+    lobby.host_seat = 3;
+    lobby.you = 2;
+    lobby.n = 2;
+    lobby.entries[0] = {"ann", "web 10.0.0.7:40000", 4, 21, 0};
+    lobby.entries[1] = {"bob", "127.0.0.1:5000", 0, 65535, 1000};
+    ASSERT_TRUE(netp::parse(bytes_of(lobby), lobby2));
+    EXPECT_EQ(bytes_of(lobby2), bytes_of(lobby));
+    EXPECT_EQ(lobby2.entries[0].address, "web 10.0.0.7:40000");
+    EXPECT_EQ(lobby2.entries[1].round_trip_ms, 65535);
+    refuses_cuts<netp::Lobby>(bytes_of(lobby));
+
     // The checksums of both ways share their fields, not their kind.
     for (uint8_t kind : {netp::CHECK, netp::DISAGREE}) {
         std::string whole;
@@ -165,6 +178,29 @@ TEST(NetProtocol, ValuesBeyondTheirLimitsAreRefused) {
     EXPECT_FALSE(netp::parse(watch, w));
     netp::Answer an;
     EXPECT_FALSE(netp::parse(bytes_of(netp::Answer{std::string(netp::PROOF_SIZE - 1, 'p')}), an));
+
+    const std::function<void(netp::Lobby&)> wrong_lobbies[] = {
+        [](netp::Lobby& l) { l.host_seat = 5; },
+        [](netp::Lobby& l) { l.you = 2; },  // beyond its one entry
+        [](netp::Lobby& l) { l.entries[0].seat = 5; },
+        [](netp::Lobby& l) { l.entries[0].loss_permille = 1001; },
+        [](netp::Lobby& l) { l.entries[0].name = "a\tb"; },
+    };
+    for (const auto& change : wrong_lobbies) {
+        netp::Lobby l;
+        l.n = 1;
+        l.you = 1;
+        l.entries[0] = {"ann", "127.0.0.1:1", 1, 1, 1};
+        change(l);
+        EXPECT_FALSE(netp::parse(bytes_of(l), l));
+    }
+    // More entries than a host lists.
+    std::string seventeen = bytes_of(netp::Lobby{});
+    seventeen[3] = static_cast<char>(netp::MAX_LOBBY + 1);
+    for (std::size_t i = 0; i <= netp::MAX_LOBBY; ++i)
+        seventeen += std::string("\1a\0\0\0\0\0\0", 8);
+    netp::Lobby l17;
+    EXPECT_FALSE(netp::parse(seventeen, l17));
 
     netp::Keys k;
     const std::string five = std::string("\x02\x01\0\0\0\x05", 6) + "abcde";

@@ -9,6 +9,7 @@
 
 #include "game/hooks.h"
 #include "game/net/agree.h"
+#include "game/net/note.h"
 #include "game/record.h"
 #include "game/state.h"
 #include "platform/clock.h"
@@ -188,6 +189,42 @@ TEST_F(Client, AGameThatWentDifferentlyEndsWithStatusOne) {
             told = told || netp::parse(m, d, netp::DISAGREE);
         }
         EXPECT_TRUE(told) << "the host is told";
+    }
+}
+
+// A host that goes quiet for 2 s after its 100th pass: the client counts the time beside the
+// scores, and takes the note away when passes come again.
+TEST_F(Client, CountsTheTimeTheHostHasBeenQuiet) {
+    const std::vector<Sent> sent = host_game(200);
+    std::size_t cut = 0;
+    for (int passes = 0; cut < sent.size() && passes < 100; ++cut)
+        passes += netp::kind_of(sent[cut].bytes) == netp::PASS;
+    struct Case {
+        const char* what;
+        bool resumes;
+        int status;
+    } cases[] = {{"passes come again", true, 0}, {"the host goes", false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Sent> quiet(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(cut));
+        if (c.resumes)
+            for (std::size_t i = cut; i < sent.size(); ++i)
+                quiet.push_back({sent[i].at + 2000, sent[i].bytes});
+        const Ending e =
+            join_host([&] { host_plays(quiet, c.resumes ? netp::R_HOST_ENDED : netp::R_NONE); });
+        EXPECT_EQ(e.status, c.status) << e.words;
+        const std::string& note = netplay::note.trouble;
+        if (c.resumes) {
+            EXPECT_EQ(note, "");
+            EXPECT_EQ(TempDir::read(rec::LAST_FILE), host_file);
+            continue;
+        }
+        // It ends 2 s after the last pass came, the count a tenth of a second behind at most.
+        const std::string prefix = "waiting for host ";
+        ASSERT_EQ(note.substr(0, prefix.size()), prefix);
+        const double s = std::stod(note.substr(prefix.size()));
+        EXPECT_GE(s, 1.8);
+        EXPECT_LE(s, 2.0);
     }
 }
 

@@ -25,8 +25,8 @@ HOST = "127.0.0.1"
 MAGIC = b"\xff\xffcoil"
 SIZE = 24
 ASK, COOKIE, ECHO = b"A", b"C", b"E"
-# ENet's connect data of coiltxt: protocol 2, program 2.
-CONNECT_DATA = 2 << 8 | 2
+# ENet's connect data of coiltxt: protocol 3, program 2.
+CONNECT_DATA = 3 << 8 | 2
 
 
 def exchange(kind, cookie=b"\0" * 8):

@@ -2,7 +2,8 @@
 // server and hands over its address): the page served by the host joins at once and waits,
 // the host's player starts a game with its keyboard (xdotool), the page's keys steer its seat,
 // the host ends the game and the page keeps the same recording, then the host quits and the
-// page says the game has ended.
+// page says the game has ended, and that a reload cannot reach the host until it hosts again.
+// The page registers no service worker.
 // With a join key (COIL_LINK, the link with the key that the host showed): a page without it
 // is refused and says why, a page of the link takes its seat with the key gone from its
 // address, and the host quits.
@@ -42,6 +43,15 @@ try {
     throw null;
   }
   const page = await newPage(browser);
+  // Every service worker the page asks for, counted in the page (across its reloads).
+  await page.evaluateOnNewDocument(() => {
+    if (!navigator.serviceWorker) return;
+    const register = navigator.serviceWorker.register.bind(navigator.serviceWorker);
+    navigator.serviceWorker.register = (...args) => {
+      sessionStorage.setItem('test:workers', String(Number(sessionStorage.getItem('test:workers')) + 1));
+      return register(...args);
+    };
+  });
   await page.goto(url + '?name=webby&touch');
   await until(page, 'the page joins the host', () => document.body.dataset.joined === 'yes');
   // The waiting screen is drawn.
@@ -110,8 +120,15 @@ try {
     !document.getElementById('screen').hidden);
   const kept = await page.evaluate(() => localStorage.getItem('coil:coil.cfg'));
   if (kept !== null) throw new Error('the page kept the host\'s settings as its own');
+  // A page the host served asks for no service worker, which the host does not serve.
+  const workers = await page.evaluate(() => sessionStorage.getItem('test:workers'));
+  if (workers !== null) throw new Error('the page served by the host asked for a service worker');
   hostKey('9');
   await until(page, 'the page says the game has ended', () => document.body.dataset.state === 'ended');
+  // Its status line does not promise a reload that cannot reach a host that is gone.
+  const status = await page.evaluate(() => document.getElementById('status').textContent);
+  if (!/a reload reaches it only when it hosts again/.test(status))
+    throw new Error('the status line after the host quit says: ' + status);
   await page.done();
 } catch (e) {
   if (e !== null) {

@@ -142,6 +142,9 @@ uint32_t ip_of(int) { return 0; }
 
 PeerLink link_of(int) { return {}; }
 
+// A page never hosts.
+std::vector<std::string> own_addresses() { return {}; }
+
 // The browser keeps the WebSocket's figures to itself.
 Traffic traffic() { return {}; }
 

@@ -221,6 +221,9 @@ PeerLink link_of(int peer) {
     return {2 * st.faults.delay_ms + st.faults.jitter_ms, 0};
 }
 
+// The fake machine has one network, the loopback's.
+std::vector<std::string> own_addresses() { return {"127.0.0.1"}; }
+
 bool running() { return st.role != Role::none; }
 
 Traffic traffic() { return st.counts; }
