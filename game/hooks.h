@@ -7,6 +7,8 @@
 struct NetHooks {
     // Takes a command line of network play: true when it is one (a wrong one ends the program).
     bool (*arguments)(int argc, char** argv) = nullptr;
+    // The usage line of the program named, with network play's forms.
+    std::string (*usage)(const char* program) = nullptr;
     // After start-up: the network role begins; true when it replaces the main menu (a client).
     bool (*run)() = nullptr;
     // A game has been set up, is about to take a pass's keys, has read them, has ended.

@@ -16,16 +16,10 @@
 
 namespace {
 
-// The network options are there where the program installed network play.
+// Network play, where the program installed it, gives the line with its options.
 std::string usage(const char* name) {
-    const std::string p = name;
-    std::string u = "usage: " + p + " [--replay FILE]";
-    if (net_hooks.arguments)
-        u += " | " + p +
-             " --host [[ADDRESS:]PORT] [--delay MS] [--name NAME] [--watch] [--key [WORD]] "
-             "[--keyless watch|refuse] | " +
-             p + " --join [ADDRESS][:PORT] [--name NAME] [--key WORD]";
-    return u;
+    if (net_hooks.usage) return net_hooks.usage(name);
+    return "usage: " + std::string(name) + " [--replay FILE]";
 }
 
 }  // namespace

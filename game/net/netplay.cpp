@@ -71,6 +71,7 @@ void reset() {
 
 void install() {
     net_hooks.arguments = take_options;
+    net_hooks.usage = usage;
     net_hooks.run = run;
     net_hooks.game_start = game_start;
     net_hooks.pass_keys = pass_keys;
